@@ -38,4 +38,17 @@ decltype(auto) with_notes(Notes const& notes, Step&& step) {
   }
 }
 
+/// Runs `step`. A `ModelError` that leaves it learns that it lies in the definition of `path` at `origin`.
+template <class Step>
+decltype(auto) in_definition(lang::core::ValuePath const& path, boost::optional<Origin> const& origin,
+                             Step&& step) {
+  try {
+    return step();
+  } catch (ModelError& error) {
+    error.locate(path);
+    if (origin) error.locate(*origin);
+    throw;
+  }
+}
+
 }  // namespace mf::core

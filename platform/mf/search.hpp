@@ -19,6 +19,12 @@ using ExpressionTest = boost::function<bool(Expression const&)>;
 using Propagator = std::function<Expression const*(GeneralValuePath const&)>;
 using Selector = std::function<bool(GeneralValuePath const&)>;
 
+using NodeAction = std::function<void(Expression const&)>;
+
+/// Calls `action` for every node of `roots` and of the definitions that `propagator`, if any, gives.
+/// A small shared node may come more than once.
+void for_each_node(std::span<Expression const> roots, Propagator const& propagator, NodeAction const& action);
+
 /// Collects the values that expressions use.
 ///
 /// The propagators and selectors below hold the values as they were when made, and throw a `ModelError` for

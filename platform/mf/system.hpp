@@ -90,6 +90,8 @@ struct Assert {
   qbf::MessageId id;
   std::u16string msg;
   Flags flags;
+
+  friend bool operator==(Assert const&, Assert const&) = default;
 };
 
 struct ZcType {

@@ -47,6 +47,16 @@ class ExpressionType {
   std::shared_ptr<SharedAnswers<lang::core::Type>> answers_;
 };
 
+/// `ExpressionType::ofNode` for a walk whose results have a member `type`.
+template <class Result>
+lang::core::Type node_type(ExpressionType const& typer, Expression const& e, std::span<Result> operands) {
+  if (operands.size() == 1) return typer.ofNode(e, {&operands[0].type, 1});
+  if (operands.size() == 2) return typer.ofNode(e, std::array{operands[0].type, operands[1].type});
+  lang::core::Types types;
+  for (Result const& operand : operands) types.push_back(operand.type);
+  return typer.ofNode(e, types);
+}
+
 /// The typer over `values` as they are now. It types them all at once, and so throws a `ModelError` for any
 /// undefined path, cycle or ill-typed definition among them. `typer` and `resolver` may be empty.
 ExpressionType system_types(Values const& values, SubsystemSymbolTyper const& typer,

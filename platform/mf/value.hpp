@@ -196,8 +196,11 @@ Expression const* defining_expression(Value const& value);
 /// Null for a value that declares its type.
 Expression const* typing_expression(Value const& value);
 
-/// The definition of the intermediate that `e` names; null if `e` is anything else.
-Expression const* intermediate_definition(Values const& values, Expression const& e);
+/// The definition of the intermediate that a path or an expression names; null if it is anything else.
+Expression const* intermediate_definition(Values const& values, ValuePath const& path);
+inline Expression const* intermediate_definition(Values const& values, Expression const& e) {
+  return e.is<ValuePath>() ? intermediate_definition(values, e.get<ValuePath>()) : nullptr;
+}
 
 /// The value's origin, if its kind has a single one.
 boost::optional<Origin> origin_of(Value const& value);

@@ -154,6 +154,9 @@ class Walk {
   AddressMap<Slot> memo_;
 };
 
+/// Throws a `ModelError` unless the call has as many arguments as its function takes.
+void check_argument_count(Call const& call);
+
 /// Serves `Walk::definition` for the walks that go through calls of functions with a body.
 class InlinedCalls {
  public:
