@@ -8,13 +8,15 @@
 
 namespace torvik_engine {
 
-/// Whether the method's result is a `QbSparsityPattern` rather than a vector.
-constexpr bool is_pattern_method(TvDsMethodIdTag id) {
-#define TV_IS_PATTERN(number, name, isPattern, meaning) isPattern,
-  constexpr std::array<bool, TV_DS_NUM_METHODS> table{TV_DS_METHODS(TV_IS_PATTERN)};
-#undef TV_IS_PATTERN
+/// The kind of container that holds the method's result.
+constexpr TvDsResultKind result_kind(TvDsMethodIdTag id) {
+#define TV_RESULT_KIND(number, name, result, meaning) TV_DS_RESULT_##result,
+  constexpr std::array<TvDsResultKind, TV_DS_NUM_METHODS> table{TV_DS_METHODS(TV_RESULT_KIND)};
+#undef TV_RESULT_KIND
   return table.at(id);
 }
+
+constexpr bool is_pattern_method(TvDsMethodIdTag id) { return result_kind(id) == TV_DS_RESULT_PATTERN; }
 
 /// The names of the methods: "M_P", "M", and so on. It may be used while the process is being loaded.
 class DynamicSystemMethodName {
@@ -23,7 +25,7 @@ class DynamicSystemMethodName {
 
   std::string const& getName(TvDsMethodIdTag id) const { return names_.at(id); }
   /// Throws a `std::out_of_range` that quotes a name which no method has.
-  TvDsMethodIdTag getId(std::string_view name) const;
+  TvDsMethodIdTag getDsId(std::string_view name) const;
 
  private:
   DynamicSystemMethodName();
