@@ -1,0 +1,152 @@
+#include <gmock/gmock.h>
+
+#include "mf/model_error.hpp"
+#include "mf/rewrite.hpp"
+#include "mf/search.hpp"
+#include "mf/system_builder.hpp"
+#include "mf/typing.hpp"
+#include "mf/variability.hpp"
+#include "support/errors.hpp"
+
+namespace mf::core {
+namespace {
+
+using lang::core::matrix_type;
+using test::error_text;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
+
+struct Analyses : testing::Test {
+  SystemBuilder model;
+  Expression const x = model.variable("x");
+  Expression const v = model.variable("v", zeros(matrix_type(3)));
+  Expression const p = model.parameter("p");
+  Expression const on = model.mode("on", x > 0.0);
+  Expression const w = model.intermediate("w", p* dot(x));
+  Expression const inner = SubsystemValuePath{"s", "y"};
+  Values const& values = model.system().values;
+};
+
+TEST_F(Analyses, ExpressionsAreEqualByStructure) {
+  auto const all = [&] {
+    return std::vector<Expression>{x + p,
+                                   p + x,
+                                   x - p,
+                                   Join({x, p}),
+                                   Concatenate({x, p}, 0),
+                                   Concatenate({x, p}, 1),
+                                   0.0,
+                                   -0.0,
+                                   Der(x),
+                                   Integ(x),
+                                   dot(x),
+                                   Time(),
+                                   StartTime(),
+                                   at({1}, x),
+                                   at({2}, x),
+                                   Call(Function::lookup1d(), {x}),
+                                   Call(Function({}, 1.0, "f{}"), {x}),
+                                   Call(Function({}, 2.0, "f{}"), {x}),
+                                   ExternalCall("f", {x}),
+                                   inner};
+  };
+  auto const a = all();
+  auto const b = all();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t j = 0; j < b.size(); ++j) EXPECT_EQ(a[i] == b[j], i == j) << a[i] << " and " << b[j];
+  }
+}
+
+TEST_F(Analyses, MalformedNodesAreRefusedWhenMade) {
+  EXPECT_THROW(Op(lang::core::op::Id::sin, {x, x}), lang::core::InvalidOpArity);
+  EXPECT_THROW(Join(Expressions{}), lang::core::InvalidExpressions1);
+  EXPECT_THROW(x + Expression(), ModelError);
+  EXPECT_THROW(dot(x + p), qbf::BadGet);
+  EXPECT_THAT(error_text([&] { Function({"a"}, ValuePath("a") * p, "f{}"); }), HasSubstr("uses 'p'"));
+  EXPECT_THAT(error_text<qbf::BadGet>([&] { x.get<Join>(); }),
+              "lang::core::tmpl::Join<mf::core::Expression>");
+}
+
+TEST_F(Analyses, TheTyperNamesWhatIsIllTyped) {
+  ExpressionType const types = system_types(values, {});
+  for (auto const& [e, text] : std::vector<std::pair<Expression, std::string>>{
+           {x + ValuePath("nowhere"), "'nowhere' is not defined"},
+           {inner, "'s.y' is not defined"},
+           {sin(v + transpose(v)), "'v + transpose(v)' have the types {double[3x1], double[1x3]}"},
+           {x * on, "'x * on' have the types {double, boolean}"},
+           {select(x, x, x), "must be boolean"},
+           {select(on, x, v), "same type"},
+           {select(v > 0.0, v, v), "one element"},
+           {element(v, 3), "The index 3 of 'ScalarIndex(v, 3u)' is out of range"},
+           {ArrayIndex(v, {Colon(0, 3), Colon(0, 2)}), "The index 1 of"},
+           {BlockIndex(v, Constant(-1)), "The index -1 of"},
+           {BlockIndex(v, x), "must be an integer"},
+           {Extract(Join(x), 0), "no member"},
+           {Concatenate({v, x}, 1), "must agree"},
+           {Reshape(v, {2, 2}), "number of elements"},
+           {Accum(v, 0, lang::core::Reduction::sum), "count from 1"},
+           {matmul(v, v), "'mtimes(v, v)'"},
+           {-Join(x), "{{double}}"},
+           {Call(Function::lookup1d(), {v, v}), "takes 3 operands, not 2"},
+           {Call(Function::lookup1d(), {v, x, x}), "match its grids"},
+           {ExternalCall("a.f", {x}), "No external function 'a.f'"}}) {
+    EXPECT_THAT(error_text([&, &e = e] { types(e); }), HasSubstr(text));
+  }
+  EXPECT_EQ(types(Delay(v, p)), matrix_type(3));
+  EXPECT_EQ(types(Sample(p, p) && InitialEvent() && Edge(on)), types(on));
+}
+
+TEST_F(Analyses, VariabilityIsTheHighestLevelUsed) {
+  using Level = variability::Id;
+  Expression const later = model.intermediate("later", 2.0 * ValuePath("derived"));
+  model.derivedParameter("derived", 1.0);
+  Expression const cache = model.value("cache", Cache{1.0});
+  Expression const constant = model.constant("c", 1.0);
+  ExpressionVariability const levels = system_variabilities(values);
+  for (auto const& [e, level] : std::vector<std::pair<Expression, Level>>{{constant + 1.0, Level::constant},
+                                                                          {later, Level::parameter},
+                                                                          {StartTime(), Level::parameter},
+                                                                          {select(on, p, p), Level::mode},
+                                                                          {cache * p, Level::discrete},
+                                                                          {w, Level::continuous},
+                                                                          {Time(), Level::continuous},
+                                                                          {inner, Level::continuous}}) {
+    EXPECT_EQ(levels(e), level) << e;
+  }
+}
+
+TEST_F(Analyses, SearchesGoThroughIntermediatesOnly) {
+  UsedValues collect;
+  collect.propagator(transient_propagator(values));
+  collect.selector(system_selector<true, Continuous>(values));
+  PathSet used;
+  collect(select(on, inner, p), used);
+  EXPECT_THAT(used, ElementsAre(*as_path(inner)));
+  collect(w, used);
+  EXPECT_THAT(used, UnorderedElementsAre(*as_path(inner), *as_path(x)));
+  EXPECT_THAT(UsedValues::topLevelValues(w * w), ElementsAre(*as_path(w)));
+
+  auto const isX = [&](Expression const& e) { return e == x; };
+  for (bool const wanted : {true, false}) {
+    ExpressionTest const test = contains_expression(isX, values, wanted, ce_intermediate_propagator());
+    EXPECT_EQ(test(x), wanted);
+    EXPECT_EQ(test(1.0 + w), wanted);
+    EXPECT_EQ(test(on), !wanted);
+  }
+}
+
+TEST_F(Analyses, TagsAreFoundAndRemovedByKind) {
+  Origin const early = model.origin("a", "file", 1);
+  Origin const late = model.origin("a", "file", 2);
+  TagData const comment = qbf::TableString("comment");
+  Expression const e = at(late, Tag(at(late, at(early, x) + p), comment));
+  EXPECT_THAT(deep_origin(e), ElementsAre(early, late));
+  EXPECT_THAT(origin_stack(e), ElementsAre(late, late));
+  EXPECT_TRUE(reportable_origin(e) == late);
+  EXPECT_TRUE(reportable_origin(-e) == early);
+  EXPECT_EQ(remove_tags(e, TagKind::origin), Expression(Tag(x + p, comment)));
+}
+
+}  // namespace
+}  // namespace mf::core

@@ -1,0 +1,226 @@
+#include "mf/differentiate.hpp"
+
+#include <cmath>
+
+#include <gmock/gmock.h>
+
+#include "mf/system_builder.hpp"
+#include "mf/variability.hpp"
+#include "support/errors.hpp"
+#include "support/point.hpp"
+
+namespace mf::core {
+namespace {
+
+using lang::core::make_matrix;
+using lang::core::matrix_type;
+using lang::core::Reduction;
+using lang::core::Type;
+using testing::DoubleNear;
+using testing::ElementsAre;
+using testing::Pointwise;
+
+/// "mix" gives s·v[0]² + v[1] of a scalar and an array; "swap" gives {b·b, a} of the tuple {a, b}.
+lang::core::ExternalFunctionInstance resolve(qbf::BasicZtIdPath<1> const& name,
+                                             lang::core::Types const& types) {
+  if (name.view() == "mix") {
+    return {Type(), [](void* result, void const* arguments) {
+              auto const* const in = static_cast<double const* const*>(arguments);
+              *static_cast<double*>(result) = *in[0] * in[1][0] * in[1][0] + in[1][1];
+            }};
+  }
+  return {types[0], [](void* result, void const* arguments) {
+            auto const* const in = *static_cast<double const* const* const*>(arguments);
+            auto const* const out = static_cast<double* const*>(result);
+            *out[0] = *in[1] * *in[1];
+            *out[1] = *in[0];
+          }};
+}
+
+class Differentiation : public testing::Test {
+ protected:
+  Differentiation() {
+    point.resolver = resolve;
+    point.set(x, 0.3);
+    point.set(y, 0.8);
+    point.set(v, make_matrix(3, 1, {0.43, 0.94, 0.23}));
+    point.set(A, make_matrix(2, 3, {0.9, 0.1, 0.35, 0.75, 0.5, 0.25}));
+    point.set(Time(), 0.6);
+    point.set(dot(x), 0.7);
+  }
+
+  /// The derivatives by all atoms, from a differentiator that was prepared for `prepared`.
+  Derivatives derivatives(Expression const& e, VarSet const& prepared) {
+    auto factory = SecondaryVariableFactory::build(model.system(), "der");
+    d = system_differentiator(model.system().values, factory, prepared, resolve, true, false, {});
+    point.values = factory.incorporateCopy(model.system().values);
+    d.vars(all());
+    Derivatives blocks = d(e);
+    d.simplifyDerivatives(blocks);
+    return blocks;
+  }
+
+  VarSet all() const {
+    VarSet variables;
+    for (auto const& atom : point.atoms) variables.insert(atom.first);
+    return variables;
+  }
+
+  void expectDifferences(Expression const& e, VarSet const& prepared) {
+    Derivatives const blocks = derivatives(e, prepared);
+    Type const type = d.expressionType()(e);
+    for (auto const& [variable, value] : point.atoms) {
+      SCOPED_TRACE(testing::Message() << "by " << variable);
+      std::vector<double> const expected = point.differences(e, variable);
+      std::vector<double> actual(expected.size());
+      if (blocks.count(variable) != 0) {
+        bool const isScalar = type.isScalar() && value_type(value).isScalar();
+        Type const shape =
+            isScalar ? type : matrix_type(element_count(type), element_count(value_type(value)));
+        EXPECT_EQ(d.expressionType()(blocks.at(variable)), shape);
+        actual = point(blocks.at(variable));
+      }
+      EXPECT_THAT(actual, Pointwise(DoubleNear(2e-7), expected));
+    }
+  }
+
+  /// Checks each expression as it stands, through named derivatives, and through definitions inline.
+  void expectDifferences(std::vector<Expression> const& expressions) {
+    for (Expression const& e : expressions) {
+      SCOPED_TRACE(e);
+      expectDifferences(e, all());
+      std::string const name = "w" + std::to_string(model.system().values.size());
+      Expression const inner = model.intermediate(name, e);
+      Expression const outer = model.intermediate(name + "_outer", sin(inner) * y);
+      expectDifferences(outer + inner, all());
+      expectDifferences(outer + inner, {});
+    }
+  }
+
+  std::vector<double> byX(Expression const& e) { return point(derivatives(e, all()).at(*as_variable(x))); }
+
+  SystemBuilder model;
+  Expression const x = model.variable("x");
+  Expression const y = model.variable("y");
+  Expression const v = model.variable("v", zeros(matrix_type(3)));
+  Expression const A = model.variable("A", zeros(matrix_type(2, 3)));
+  test::Point point;
+  Differentiate d;
+};
+
+TEST_F(Differentiation, EveryElementwiseOperatorAgreesWithDifferences) {
+  namespace op = lang::core::op;
+  for (std::size_t i = 0; i < op::count; ++i) {
+    op::Info const& info = op::info(static_cast<op::Id>(i));
+    if (info.domain != op::Domain::numeric && info.domain != op::Domain::real) continue;
+    if (info.arity == 1) {
+      expectDifferences({Op(info.id, {x * y}), Op(info.id, {v * y}), Op(info.id, {ToArray(x)})});
+    } else {
+      expectDifferences({Op(info.id, {x, y}), Op(info.id, {y, x}), Op(info.id, {v, x}), Op(info.id, {y, v}),
+                         Op(info.id, {v + 0.5, v * v}), Op(info.id, {x, 3.0}), Op(info.id, {2.0, v})});
+    }
+    if (info.accumulates) expectDifferences({Op(info.id, {v}), Op(info.id, Expressions{x, v, 2.0, x})});
+  }
+}
+
+TEST_F(Differentiation, MatrixOperatorsAndReductionsAgreeWithDifferences) {
+  expectDifferences({transpose(A), matmul(A, v), matmul(transpose(A), A), matmul(x, y), inverse(y),
+                     inverse(matmul(A, transpose(A))), inverse(A), inverse(transpose(A)), inverse(v)});
+  for (Reduction const kind : {Reduction::sum, Reduction::product, Reduction::min, Reduction::max}) {
+    expectDifferences({Accum(A, 1, kind), Accum(A * x, 2, kind), Accum(A, 3, kind), Accum(x, 1, kind),
+                       Accum(v - 0.43, 1, kind), Accum(Reshape(A, {1, 2, 3}), 2, kind)});
+  }
+}
+
+TEST_F(Differentiation, EveryOtherKindAgreesWithDifferences) {
+  Expression const largest = Extrema(v, 1, lang::core::Extremum::max) - index_constant(1);
+  Expression const pair = model.intermediate("pair", Join({x * v, x > y, sin(y)}));
+  expectDifferences({select(x < y, x * y, y),
+                     select(x > y, v, v * v),
+                     ArrayConditional(v > x, v * v, y * v),
+                     ArrayConditional(v > x, x * x, y),
+                     BlockIndex(A, Colon(1, 2, 6)),
+                     BlockIndex(A * x, largest),
+                     ArrayIndex(A, {index_constant(1), Colon(0, 3)}),
+                     ScalarIndex(A * A, {index_constant(1), largest}),
+                     Extract(pair, 1) * Extract(pair, 3),
+                     Concatenate({A, transpose(v)}, 0),
+                     column({x, 1.0, v}),
+                     Reshape(A * y, {3, 2}),
+                     Repmat(v * x, {2, 2}),
+                     to_real(x * y),
+                     x * to_real(largest),
+                     Eye{{3, 1}} * x,
+                     UniformArray{2.0, {3, 1}} * v,
+                     Assertion(x * y, x > 0.0, "positive"),
+                     at(model.origin("o", "f", 1), x * v),
+                     sin(Time()) * dot(x),
+                     pow(x, 2),
+                     pow(x, 1),
+                     pow(x, 0),
+                     pow(x, -1.5)});
+}
+
+TEST_F(Differentiation, CallsAgreeWithDifferences) {
+  Expression const grid = make_matrix(3, 1, {0, 0.5, 2});
+  Expression const two = make_matrix(2, 1, {0, 0.7});
+  Function const blend({"a", "b"}, sin(ValuePath("a")) * ValuePath("b"), "@(a, b) sin(a) .* b {}");
+  Expression const swapped = ExternalCall("swap", {Join({x * y, y})});
+  expectDifferences(
+      {Call(Function::lookup1d(), {grid, v, y}), Call(Function::lookup1d(), {grid, v * v, A - 0.2}),
+       Call(Function::lookup1d(), {grid * y, v, x}),
+       Call(Function::lookup2d(), Expressions{two, grid, A, x, y}),
+       Call(Function::lookup2d(), Expressions{two, grid, A, v, y}), Call(blend, {v, Call(blend, {x, y})}),
+       ExternalCall("mix", {x * y, v * x}), Extract(swapped, 1) - x * Extract(swapped, 2)});
+}
+
+TEST_F(Differentiation, DerivativesCanBeDifferentiatedAgain) {
+  Expression const root = model.intermediate("root", sqrt(1.0 + pow(x - 0.3, 2) * y));
+  Expression const first = derivatives(root * y, all()).at(*as_variable(x));
+  // The inner tangent of the root is zero at this point, and its derivative is not.
+  EXPECT_THAT(point(d(first).at(*as_variable(x))), ElementsAre(DoubleNear(0.8 * 0.8, 1e-15)));
+}
+
+TEST_F(Differentiation, CornersAndBranchesNotTakenGiveFiniteDerivatives) {
+  point.set(x, -1.0);
+  point.set(y, 0.0);
+  for (auto const& [e, expected] :
+       std::vector<std::pair<Expression, double>>{{select(x > 0.0, sqrt(x), 0.0), 0},
+                                                  {sqrt(max(x, 0.0)), 0},
+                                                  {min(2.0, sqrt(x)), 0},
+                                                  {abs(x + 1.0), 0},
+                                                  {max(x, x), 1},
+                                                  {pow(x + 1.0, y), 0},
+                                                  {pow(y, -x), 0},
+                                                  {element(sqrt(column({-x, y})), 1), 0}}) {
+    EXPECT_THAT(byX(e), ElementsAre(expected)) << e;
+  }
+}
+
+TEST_F(Differentiation, SimplifyingDropsZeroBlocksAndFoldsConstantCoefficients) {
+  Expression const w = model.intermediate("w", 3.0 * x - y);
+  Derivatives const blocks = derivatives(ToArray(2.0 * w + y + y + (1.0 - Expression(1.0)) * dot(x)), all());
+  ASSERT_EQ(blocks.size(), 1U);
+  EXPECT_EQ(blocks.at(*as_variable(x)), Expression(make_matrix(1, 1, {6})));
+}
+
+TEST_F(Differentiation, AnIndependentIntermediateIsNotFollowed) {
+  Expression const w = model.intermediate("w", x * x);
+  Expression const outer = model.intermediate("outer", 5.0 * w + x);
+  auto factory = SecondaryVariableFactory::build(model.system(), "der");
+  VarSet const variables{*as_variable(x), *as_variable(w)};
+  Derivatives const blocks =
+      system_differentiator(model.system().values, factory, variables, {}, true, true, {})(outer);
+  EXPECT_EQ(blocks, (Derivatives{{*as_variable(x), 1.0}, {*as_variable(w), 5.0}}));
+}
+
+TEST_F(Differentiation, AnEarlyNodeIsAnErrorWithItsKindAndOrigin) {
+  model.intermediate("w", 2.0 * at(model.origin("top.filter", "filter.zt", 12), x + Integ(y)));
+  EXPECT_EQ(test::error_text([&] { with_notes(model.system().notes, [&] { derivatives(x, all()); }); }),
+            "'Integ(y)' cannot be differentiated: an earlier stage must remove every Integ.\n"
+            "  In the definition of 'w'.\n"
+            "  In 'top.filter', at filter.zt:12.");
+}
+
+}  // namespace
+}  // namespace mf::core
