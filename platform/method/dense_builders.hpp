@@ -1,5 +1,6 @@
 #pragma once
 
+#include "method/columns.hpp"
 #include "method/method_build.hpp"
 
 namespace corvanta::compiler::core {
@@ -7,9 +8,6 @@ namespace corvanta::compiler::core {
 /// Gets the system's own values that have elements, each a scalar or a column of the method's element type,
 /// and appends columns of that type.
 using DenseComposition = Composition<Expressions>;
-
-/// An array of 0 by 1, as a constant.
-Expression zero_size_array_of_type(lang::core::type::Id type);
 
 /// Builds a method whose value is one column: the elements of a list of values, brought into one type.
 class NumericMethodBuilder {
@@ -27,10 +25,9 @@ class NumericMethodBuilder {
                                SubsystemMethodInfos const& infos) const;
 
  protected:
-  /// The system's own values in the element type, each a scalar or a column.
-  SizedValues ownValues(boost::any const& context, DependencyValues const& dependencies) const;
-  MethodBuildResult compose(SizedValues const& own, boost::any const& context,
-                            DependencyValues const& dependencies, SubsystemMethodInfos const& infos) const;
+  /// The call itself. It adds the system's own values to `arrays`, unless that is null.
+  MethodBuildResult build(boost::any const& context, DependencyValues const& dependencies,
+                          SubsystemMethodInfos const& infos, SizedValues* arrays) const;
 
  private:
   ValuesFcn values_;

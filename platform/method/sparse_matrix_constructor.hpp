@@ -3,6 +3,7 @@
 #include <boost/function.hpp>
 #include <boost/unordered/unordered_map.hpp>
 
+#include "method/columns.hpp"
 #include "method/sparse_pattern.hpp"
 #include "method/types.hpp"
 
@@ -45,8 +46,5 @@ class SparseMatrixConstructor {
   VarSizePairs columns_;
   RowFcn rowFcn_;
 };
-
-/// The pieces one below the other; `zero_size_array_of_type` if there are none.
-Expression concatenate_pieces(SizedValues const& pieces, lang::core::type::Id elementType);
 
 }  // namespace corvanta::compiler::core

@@ -11,5 +11,7 @@ inline constexpr CatalogueEntry NoDatabase{catalogue, "NoDatabase", "The unit da
 inline constexpr CatalogueEntry UnknownUnit{catalogue, "UnknownUnit", "'{0}' is not a unit."};
 inline constexpr CatalogueEntry IncompatibleUnits{catalogue, "IncompatibleUnits",
                                                   "A value in '{0}' cannot be converted linearly to '{1}'."};
+inline constexpr CatalogueEntry NoBaseUnits{catalogue, "NoBaseUnits",
+                                            "A value in '{0}' cannot be converted linearly to base units."};
 
 }  // namespace unit_manager::messages

@@ -1,0 +1,48 @@
+#include "method/statistics.hpp"
+
+#include <mutex>
+
+namespace corvanta::compiler::core {
+namespace {
+
+struct Collected {
+  std::mutex mutex;
+  SystemBundleStatistics::Totals totals;
+};
+
+Collected& collected() {
+  static Collected state;
+  return state;
+}
+
+}  // namespace
+
+void SystemBundleStatistics::add(mf::core::System const& system, MethodStatistics const& statistics,
+                                 ExternalFunctionResolver const& resolver) {
+  add(mf::core::SystemBundle{system}, {{"", statistics}}, resolver);
+}
+
+void SystemBundleStatistics::add(mf::core::SystemBundle const& bundle,
+                                 BundleMethodStatistics const& statistics, ExternalFunctionResolver const&) {
+  auto& [mutex, totals] = collected();
+  std::lock_guard const lock(mutex);
+  ++totals.compiles;
+  for (auto const& [name, methods] : statistics) {
+    mf::core::System const& system =
+        name.empty() ? bundle.topSystem : bundle.subsystems.at(qbf::BasicZtIdPath<1>(name));
+    ++totals.systems;
+    totals.equations += system.equations.size();
+    for (auto const& [method, function] : methods) {
+      exec::core::FunctionStatistics& sum = totals.methods[method];
+      sum.operations += function.operations;
+      sum.results += function.results;
+    }
+  }
+}
+
+SystemBundleStatistics::Totals SystemBundleStatistics::totals() {
+  std::lock_guard const lock(collected().mutex);
+  return collected().totals;
+}
+
+}  // namespace corvanta::compiler::core
