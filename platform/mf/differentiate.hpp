@@ -57,6 +57,13 @@ class Differentiate {
   Memo<Walkers> walkers_;
 };
 
+/// The derivatives of `e`, after `simplifyDerivatives`.
+inline Derivatives simplified_derivatives(Differentiate const& differentiate, Expression const& e) {
+  Derivatives derivatives = differentiate(e);
+  differentiate.simplifyDerivatives(derivatives);
+  return derivatives;
+}
+
 /// A differentiator that knows the intermediates of `values`.
 ///
 /// Their derivatives by `variables` are named through `factory` at once, and its typer knows those names. Its

@@ -12,6 +12,8 @@ struct ResidualTerms {
   mf::core::Expression rest;
 };
 ResidualTerms residual_terms(mf::core::Equation const& equation);
+/// The sum of the terms.
+mf::core::Expression whole_residual(mf::core::Equation const& equation);
 
 struct ObservableTerms {
   mf::core::Expression offset;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "mf/search.hpp"
+#include "xform/analysed_system.hpp"
+
+namespace corvanta::compiler::core {
+
+/// The differentiated variables that, in an equation with a derivative, share a term with a state that is
+/// not differentiated anywhere. Throws `qbf::BadGet` for the derivative of a subsystem value.
+mf::core::PathSet identify_nonlinear_differential_variables(AnalysedSystem const& analysed);
+
+}  // namespace corvanta::compiler::core

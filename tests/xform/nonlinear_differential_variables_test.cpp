@@ -1,0 +1,35 @@
+#include "xform/nonlinear_differential_variables.hpp"
+
+#include <gtest/gtest.h>
+
+#include "analysed.hpp"
+
+namespace {
+
+using namespace corvanta::compiler::core;
+using namespace mf::core;
+using namespace test;
+
+TEST(NonlinearDifferentialVariables, ShareATermWithAnAlgebraicState) {
+  MixedValues declarations;
+  Expression const x = declarations.x, y = declarations.y, z = declarations.z;
+  // x and y are differentiated, and z is not.
+  std::pair<Expression, char const*> const cases[] = {
+      {dot(x) + x * y + z, ""},
+      {dot(x) + y * z + x, "y"},
+      {dot(x) + exp(x + z) + y, "x"},
+      {z * dot(x) + y, "x"},
+      {dot(x) + (y + z), ""},
+      {dot(x) + declarations.intermediate("sum", y + z), ""},
+      {dot(x) + declarations.intermediate("mixed", y * z + x), "y"},
+      {dot(x) + y * declarations.sv, ""},
+      {y * z, ""}};
+  for (auto const& [residual, expected] : cases) {
+    MixedValues m = declarations;
+    m.equation(residual);
+    m.equation(dot(y));
+    EXPECT_EQ(names_of(identify_nonlinear_differential_variables(analysed(m))), expected) << residual;
+  }
+}
+
+}  // namespace
