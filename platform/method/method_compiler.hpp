@@ -4,10 +4,9 @@
 #include <vector>
 
 #include <boost/function.hpp>
-#include <boost/unordered/unordered_map.hpp>
 
 #include "exec/module.hpp"
-#include "exec/statistics.hpp"
+#include "method/statistics.hpp"
 #include "method/system_info.hpp"
 #include "qbf/numeric.hpp"
 #include "units/units.hpp"
@@ -33,8 +32,8 @@ class MethodCompiler {
     SystemIOInfo ioInfo;
     /// The size of each input, those of all instances included; 0 for the inputs that they all share.
     std::vector<std::size_t> callArguments;
-    boost::unordered_map<qbf::ZtId, SparseMatrixPOD> patterns;
-    boost::unordered_map<qbf::ZtId, lang::core::Type> methodTypes;
+    MethodPatterns patterns;
+    MethodTypes methodTypes;
     MethodStatistics statistics;
   };
 

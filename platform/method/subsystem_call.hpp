@@ -34,7 +34,7 @@ struct SubsystemShare {
   std::size_t constantCount = 0;
 };
 
-/// Throws `qbf::BadGet` unless the arguments of `call` come from `subsystem_call_arguments`.
+/// Throws unless the arguments of `call` come from `subsystem_call_arguments`.
 SubsystemShare share_of(mf::core::ExternalCall const& call);
 
 }  // namespace corvanta::compiler::core

@@ -1,0 +1,218 @@
+#include "exec/schedule.hpp"
+
+#include <algorithm>
+
+#include "qbf/sequence_map.hpp"
+
+namespace exec::core {
+namespace {
+
+/// From this many elements on, copying a run is quicker than a step for each.
+constexpr std::size_t longRun = 16;
+constexpr std::uint32_t notKept = UINT32_MAX;
+
+class Scheduler {
+ public:
+  explicit Scheduler(Graph& graph) : graph_(graph) {}
+
+  /// Appends the steps of a node, after those that it needs.
+  void run(std::uint32_t id) {
+    states_.resize(graph_.nodes().size());
+    tasks_.push_back({id, Phase::reach});
+    while (!tasks_.empty()) {
+      Task const task = tasks_.back();
+      tasks_.pop_back();
+      carryOut(task.phase, graph_.nodes()[task.id]);
+    }
+  }
+
+  void write(Elements const& elements, lang::core::type::Id base, std::size_t member) {
+    Operand const to(Area::result, member, storage_of(base));
+    for (std::size_t first = 0; first < elements.size();) {
+      std::size_t const end = endOfRun(elements, first, to.storage);
+      if (end - first >= std::min(longRun, elements.size())) {
+        Operand const from = source(elements, first, end, base);
+        resources_.copies.push_back({kept(from), to + first, (end - first) * size_of(to.storage)});
+        first = end;
+      } else {
+        for (std::size_t const last = std::max(end, first + 1); first < last; ++first)
+          store(elements[first], to + first);
+      }
+    }
+  }
+
+  Program finish(Goal const& goal) {
+    std::size_t mostArguments = 0;
+    for (Routine const& routine : resources_.routines)
+      mostArguments = std::max(mostArguments, routine.arguments.size());
+    resources_.routineArguments = graph_.reserve(mostArguments * sizeof(void*), Storage::uint64);
+    resources_.scratchBytes = graph_.scratchBytes();
+    resources_.tableArgument = goal.tableArgument;
+    resources_.resultIsTuple = goal.type.isTuple();
+    return {std::move(steps_), graph_.nodes().size(), graph_.functions(),
+            std::make_shared<Resources const>(std::move(resources_))};
+  }
+
+ private:
+  enum class Phase : std::uint8_t { reach, emit, endWhen, endOnce };
+  struct Task {
+    std::uint32_t id;
+    Phase phase;
+  };
+  enum class State : std::uint8_t {
+    absent,
+    conditional,  ///< Its steps are in a block that may not have run.
+    done
+  };
+
+  void carryOut(Phase phase, Graph::Node const& node) {
+    switch (phase) {
+      case Phase::reach: return reach(node);
+      case Phase::emit: return emit(node);
+      case Phase::endWhen: return endBlock({Opcode::end});
+      case Phase::endOnce: return endBlock({Opcode::end, onceWords_.at(node.step.id)});
+    }
+  }
+
+  void reach(Graph::Node const& node) {
+    std::uint32_t const id = node.step.id;
+    State const state = states_[id];
+    if (state == State::done) return;
+    bool const isConditional = node.isOrdered && depth_ > 0;
+    states_[id] = isConditional ? State::conditional : State::done;
+    if (state == State::conditional) {
+      return (isConditional ? blocks_ : steps_)
+          .push_back({.opcode = Opcode::again, .a = onceWords_.at(id), .id = id});
+    }
+    if (isConditional && node.isShared) beginOnce(id);
+
+    if (node.step.opcode == Opcode::end) {
+      std::span<std::uint32_t const> const members = graph_.members(node);
+      for (std::size_t i = members.size(); i-- > 0;) tasks_.push_back({members[i], Phase::reach});
+      return;
+    }
+    tasks_.push_back({id, Phase::emit});
+    if (node.step.opcode == Opcode::routine) {
+      for (Operand const argument : graph_.routines()[node.step.detail].arguments) need(argument);
+    }
+    if (gives_value(node.step.opcode)) need(node.step.b);
+    need(node.step.a);
+  }
+
+  /// An ordered operand is left to the effect that holds it, which has come before.
+  void need(Operand operand) {
+    if (!operand.isComputed() || states_[operand.number] == State::done) return;
+    if (!graph_.nodes()[operand.number].isOrdered) tasks_.push_back({operand.number, Phase::reach});
+  }
+
+  void emit(Graph::Node const& node) {
+    Step step = node.step;
+    if (step.opcode == Opcode::when) {
+      tasks_.push_back({step.id, Phase::endWhen});
+      tasks_.push_back({std::exchange(step.b, {}).number, Phase::reach});
+      ++depth_;
+    } else if (step.opcode == Opcode::routine) {
+      Routine& routine = graph_.routines()[std::exchange(step.detail, resources_.routines.size())];
+      for (Operand& argument : routine.arguments) argument = kept(argument);
+      resources_.routines.push_back(std::move(routine));
+    }
+    step.a = kept(step.a);
+    step.b = kept(step.b);
+    (node.isOrdered && depth_ > 0 ? blocks_ : steps_).push_back(step);
+  }
+
+  void beginOnce(std::uint32_t id) {
+    Operand const word = graph_.reserve(sizeof(double), Storage::real);
+    onceWords_.insert({id, word});
+    steps_.push_back({Opcode::store, kept(graph_.literal(0.0)), word});
+    blocks_.push_back({.opcode = Opcode::once, .a = word, .id = id});
+    tasks_.push_back({id, Phase::endOnce});
+    ++depth_;
+  }
+
+  void endBlock(Step const& end) {
+    blocks_.push_back(end);
+    if (--depth_ > 0) return;
+    steps_.insert(steps_.end(), blocks_.begin(), blocks_.end());
+    blocks_.clear();
+  }
+
+  void store(Operand from, Operand to) {
+    from = graph_.asReal(from);
+    // All effects have happened by now, so the load of what one of them gave may come here.
+    if (Graph::Effect const load = graph_.takeEffect(); load != Graph::noEffect) run(load);
+    if (from.isComputed() && !graph_.nodes()[from.number].isOrdered) run(from.number);
+    steps_.push_back({Opcode::store, kept(from), to});
+  }
+
+  /// Where the elements from `first` on stop being constants, or neighbours in memory of this storage.
+  std::size_t endOfRun(Elements const& elements, std::size_t first, Storage storage) const {
+    Operand const start = elements[first];
+    if (elements.isContiguous() && start.storage == storage) return elements.size();
+    std::size_t end = first;
+    if (graph_.known(start)) {
+      while (end < elements.size() && graph_.known(elements[end])) ++end;
+    } else if (start.isInArray() && start.storage == storage) {
+      while (end < elements.size() && elements[end] == start + (end - first)) ++end;
+    }
+    return end;
+  }
+
+  /// Where a run is copied from.
+  Operand source(Elements const& elements, std::size_t first, std::size_t end, lang::core::type::Id base) {
+    Operand const start = elements[first];
+    if (start.area == Area::scratch && !graph_.nodes()[start.number].isOrdered) run(start.number);
+    if (!graph_.known(start) || (elements.isContiguous() && start.storage == storage_of(base))) return start;
+    // The second element keeps even a single one in an array, and so in its own storage.
+    std::vector<double> values(std::max<std::size_t>(end - first, 2));
+    for (std::size_t i = first; i < end; ++i) values[i - first] = *graph_.known(elements[i]);
+    return graph_.constant(make_constant(lang::core::matrix_type(values.size(), 1, base), values))[0];
+  }
+
+  /// `operand` as the program names it: literals and constants are numbered in the order of their first use.
+  Operand kept(Operand operand) {
+    if (operand.area == Area::literal) {
+      operand.index = keep(operand.index, graph_.literals(), literalNumbers_, resources_.literals);
+    } else if (operand.area == Area::constant) {
+      operand.number = keep(operand.number, graph_.constants(), constantNumbers_, resources_.constants);
+    }
+    return operand;
+  }
+
+  template <class T>
+  static std::uint32_t keep(std::size_t i, std::vector<T> const& all, std::vector<std::uint32_t>& numbers,
+                            std::vector<T>& used) {
+    if (i >= numbers.size()) numbers.resize(all.size(), notKept);
+    if (numbers[i] == notKept) {
+      numbers[i] = used.size();
+      used.push_back(all[i]);
+    }
+    return numbers[i];
+  }
+
+  Graph& graph_;
+  std::vector<Task> tasks_;
+  std::vector<State> states_;
+  std::vector<Step> steps_;
+  /// The open blocks. The pure steps that they need go before them, where later steps can use them too.
+  std::vector<Step> blocks_;
+  std::size_t depth_ = 0;
+  qbf::SequenceMap<std::uint32_t, Operand> onceWords_;
+  Resources resources_;
+  std::vector<std::uint32_t> literalNumbers_;
+  std::vector<std::uint32_t> constantNumbers_;
+};
+
+}  // namespace
+
+Program schedule(Graph graph, Goal const& goal) {
+  Scheduler scheduler(graph);
+  if (goal.effect != Graph::noEffect) scheduler.run(goal.effect);
+  for (std::size_t member = 0; member < goal.results.size(); ++member) {
+    lang::core::Type const& type = goal.type.isTuple() ? goal.type.members()[member] : goal.type;
+    scheduler.write(goal.results[member], type.base(), member);
+  }
+  return scheduler.finish(goal);
+}
+
+}  // namespace exec::core
