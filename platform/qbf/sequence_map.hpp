@@ -28,8 +28,8 @@ class SequenceMap {
   using const_iterator = typename std::vector<value_type>::const_iterator;
   static constexpr std::size_t npos = HashIndex::npos;
 
-  SequenceMap() = default;
-  SequenceMap(std::initializer_list<value_type> entries) {
+  SequenceMap() : data_(std::make_shared<Data>()) {}
+  SequenceMap(std::initializer_list<value_type> entries) : SequenceMap() {
     for (auto const& entry : entries) insert(entry);
   }
   // No moves: every map owns a body.
@@ -112,7 +112,7 @@ class SequenceMap {
     return *data_;
   }
 
-  std::shared_ptr<Data> data_ = std::make_shared<Data>();
+  std::shared_ptr<Data> data_;
 };
 
 /// A set that keeps its elements in the order of first insertion.
