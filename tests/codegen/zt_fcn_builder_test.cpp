@@ -1,0 +1,104 @@
+#include "corvanta_ds/zt_fcn_builder.hpp"
+
+#include "mf/system_builder.hpp"
+#include "support/errors.hpp"
+
+namespace corvanta::compiler::core {
+namespace {
+
+using namespace mf::core;
+using lang::core::matrix_type;
+
+class FunctionText : public testing::Test {
+ protected:
+  std::string text(Expressions const& outputs, bool withModes = false) const {
+    System const& system = model.system();
+    ExpressionType const types = system_types(system, {});
+    std::vector<InputInfo> const infos = make_input_info(system.values, types);
+    ZtFcnBuilder const builder(
+        [&](auto id) -> auto& { return infos[id]; }, system.values, types);
+    return builder.get("compute", "f", outputs, system.notes, withModes);
+  }
+
+  /// The argument of the message with which the outputs are refused.
+  std::string culprits(Expressions const& outputs) const {
+    try {
+      return "accepted: " + text(outputs, true);
+    } catch (qbf::MessageException const& error) {
+      EXPECT_EQ(error.id(), "quelbin:corvanta:compiler:core:ds:CannotGenerateZENTAKFunction");
+      return error.message().arguments().at(0);
+    }
+  }
+  Origin from(char const* object) { return model.origin(object, "parts.mdl", 1); }
+
+  SystemBuilder model;
+  Expression const x = model.variable("x");
+  Expression const on = model.mode("on", x > 0);
+  Expression const none = zeros(matrix_type(0));
+};
+
+TEST_F(FunctionText, JoinsTheOutputsThatAreNotEmptyIntoARow) {
+  EXPECT_EQ(text({}), "");
+  EXPECT_EQ(text({none}), "");
+  EXPECT_EQ(text({x, none, column({x, x}), Concatenate({x, x}, 1)}, true), R"(function fs = compute(x,u,t,m)
+
+
+  f1 = x(1);
+  f2 = cat(1, x(1), x(1));
+  f3 = cat(2, x(1), x(1));
+
+  fs = [f1 f2(:)' f3];
+
+end
+)");
+}
+
+TEST_F(FunctionText, DefinesTemporariesFirstAndTheConditionalLast) {
+  EXPECT_EQ(text({model.intermediate("w", select(on, x, 0)), select(on, 1, 2)}),
+            R"(function fs = compute(x,u,t)
+
+  tmp1 = (x(1) > (0));
+  tmp2 = conditional(tmp1,x(1),(0));
+
+  f1 = tmp2;
+  f2 = conditional(tmp1,(1),(2));
+
+  fs = [f1 f2];
+
+end
+function res = conditional(pred, trueBr, falseBr)
+  if(pred)
+    res = trueBr;
+  else
+    res = falseBr;
+  end
+end
+)");
+}
+
+TEST_F(FunctionText, NamesTheObjectsThatItCannotCompute) {
+  auto const p = model.value("p", Parameter{{}, from("Resistor")});
+  auto const q = model.value("q", Parameter{{}, from("Resistor")});
+  auto const derived = model.value("derived", DerivedParameter{p, from("Gain")});
+  auto const held =
+      model.value("held", DiscreteExplicit{.initial_value = 0.0, .update = x, .origin = from("Hold")});
+  auto const late = model.value("late", Delayed{x, 1.0, 0.0, 1.0, from("Line")});
+  auto const grid = lang::core::make_matrix(2, 1, {0, 1});
+  Expression const lookup = Call(Function::lookup1d(), {grid, grid, x});
+
+  EXPECT_EQ(culprits({late, held * derived, p + q}), "'Resistor'\n'Gain'\n'Hold'\n'Line'\n");
+  EXPECT_EQ(culprits({derived}), "'Gain'\n");
+  EXPECT_EQ(culprits({model.intermediate("w", select(model.mode("above", x > p), x, 0))}), "'Resistor'\n");
+  EXPECT_EQ(culprits({model.value("hit", SampleHit{})}), "");
+  EXPECT_EQ(culprits({at(from("Table"), lookup)}), "'Table'\n");
+  EXPECT_EQ(culprits({at(from("User"), 2 * model.intermediate("looked", at(from("Table"), lookup)))}),
+            "'User'\n");
+}
+
+TEST_F(FunctionText, RefusesPathsThatAreNoValuesOfTheSystem) {
+  EXPECT_THROW(text({x + Expression(ValuePath("call"))}), CannotGenerateZENTAKFunctionInternal);
+  EXPECT_THROW(text({SubsystemValuePath{"cell", "v"}}), qbf::BadGet);
+}
+
+}  // namespace
+}  // namespace corvanta::compiler::core
