@@ -19,7 +19,9 @@ Type resized(Type const& type, std::size_t dimension, std::size_t extent) {
 
 }  // namespace
 
-Type AnyExpressions::type() { return shaped(random_.oneIn(2) ? Ground::real : random_.pick(lang::core::type::all)); }
+Type AnyExpressions::type() {
+  return shaped(random_.oneIn(2) ? Ground::real : random_.pick(lang::core::type::all));
+}
 
 Type AnyExpressions::shaped(Ground base) {
   if (random_.oneIn(2)) return base;
@@ -29,10 +31,24 @@ Type AnyExpressions::shaped(Ground base) {
 
 Constant AnyExpressions::constant(Type const& type) {
   using Limits = std::numeric_limits<double>;
-  constexpr double special[] = {0.0, -0.0, 1, -1, 2, 0.5, -2.5, 3e9, -3e9, 5e9, Limits::infinity(), -Limits::infinity(), Limits::quiet_NaN()};
+  constexpr double special[] = {0.0,
+                                -0.0,
+                                1,
+                                -1,
+                                2,
+                                0.5,
+                                -2.5,
+                                3e9,
+                                -3e9,
+                                5e9,
+                                Limits::infinity(),
+                                -Limits::infinity(),
+                                Limits::quiet_NaN()};
   std::vector<double> elements(element_count(type));
   for (double& x : elements) {
-    x = type.base() == Ground::boolean ? random_.oneIn(2) : random_.oneIn(4) ? random_.pick(special) : random_.between(-3, 6);
+    x = type.base() == Ground::boolean ? random_.oneIn(2)
+        : random_.oneIn(4)             ? random_.pick(special)
+                                       : random_.between(-3, 6);
   }
   return make_constant(type, elements);
 }
@@ -41,7 +57,8 @@ ValuePath AnyExpressions::newName() { return "v" + std::to_string(count_++); }
 
 Expression AnyExpressions::operator()(Type const& type, int depth) {
   for (std::size_t i = made_.size(); i-- > 0;) {
-    if (made_[i].first == type && random_.oneIn(12) && random_.oneIn(1 + (made_.size() - i) / 8)) return made_[i].second;
+    if (made_[i].first == type && random_.oneIn(12) && random_.oneIn(1 + (made_.size() - i) / 8))
+      return made_[i].second;
   }
   if (depth <= 0) return leaf(type);
   Expression e;
@@ -80,12 +97,14 @@ Expression AnyExpressions::wrapped(Type const& type, int depth) {
   switch (random_.below(hasEffects_ ? 14 : 8)) {
     case 0: return model_.intermediate(newName(), a);
     case 1: return Tag(a, qbf::TableString("a comment"));
-    case 2: return Extract(Conditional{predicate(), Join({a, same()}), Join({same(), a})}, 1 + random_.below(2));
+    case 2:
+      return Extract(Conditional{predicate(), Join({a, same()}), Join({same(), a})}, 1 + random_.below(2));
     case 3: {
       Expression const body = Conditional{ValuePath("p"), ValuePath("a"), constant(type)};
       return Call(Function({"a", "p"}, body, "f {}"), {a, predicate()});
     }
-    case 4: return Conversion((*this)(type.withBase(random_.pick(lang::core::type::all)), depth), type.base());
+    case 4:
+      return Conversion((*this)(type.withBase(random_.pick(lang::core::type::all)), depth), type.base());
     case 5:
       if (type.isScalar()) return a;
       return ArrayConditional{(*this)(type.withBase(Ground::boolean), depth), a, same()};
@@ -100,7 +119,8 @@ Expression AnyExpressions::wrapped(Type const& type, int depth) {
 Expression AnyExpressions::operation(Type const& type, int depth) {
   for (;;) {
     // Half are those that are written out as instructions.
-    op::Info const& rule = info(static_cast<op::Id>(random_.below(random_.oneIn(2) ? op::count : static_cast<std::size_t>(op::Id::inverse))));
+    op::Info const& rule = info(static_cast<op::Id>(
+        random_.below(random_.oneIn(2) ? op::count : static_cast<std::size_t>(op::Id::inverse))));
     Ground const base = rule.domain == op::Domain::comparison ? this->type().base() : type.base();
     lang::core::Types types(rule.accumulates ? 1 + random_.below(3) : rule.arity, type.withBase(base));
     if (rule.id == op::Id::matrixProduct && type.isArray()) {
@@ -122,22 +142,28 @@ Expression AnyExpressions::arranged(Type const& type, int depth) {
   std::size_t const extent = size(dimension);
   if (size.numElements() == 1) return ToArray((*this)(type.base(), depth));
   if (extent == 1) return Reshape((*this)(matrix_type(1, size.numElements(), type.base()), depth), size);
-  if (random_.oneIn(3)) return Repmat((*this)(resized(type, dimension, 1), depth), ArraySize().with(dimension, extent));
+  if (random_.oneIn(3))
+    return Repmat((*this)(resized(type, dimension, 1), depth), ArraySize().with(dimension, extent));
   std::size_t const split = 1 + random_.below(extent - 1);
   return Concatenate({(*this)(resized(type, dimension, split), depth), zeros(matrix_type(0, 1, type.base())),
-                      (*this)(resized(type, dimension, extent - split), depth)}, dimension);
+                      (*this)(resized(type, dimension, extent - split), depth)},
+                     dimension);
 }
 
 Expression AnyExpressions::reduced(Type const& type, int depth) {
   std::size_t dimension = 0;
   while (type.size()(dimension) != 1) ++dimension;
+  if (dimension > 3) return arranged(type, depth);
   Type const source = resized(type, dimension, 1 + random_.below(4));
   if (type.base() == Ground::uint32 && random_.oneIn(2)) {
-    Expression const numbers = (*this)(source.withBase(random_.oneIn(3) ? Ground::int32 : Ground::real), depth);
-    return Extrema(numbers, dimension + 1, random_.oneIn(2) ? lang::core::Extremum::min : lang::core::Extremum::max);
+    Expression const numbers =
+        (*this)(source.withBase(random_.oneIn(3) ? Ground::int32 : Ground::real), depth);
+    return Extrema(numbers, dimension + 1,
+                   random_.oneIn(2) ? lang::core::Extremum::min : lang::core::Extremum::max);
   }
   using enum Reduction;
-  Reduction const kind = type.base() == Ground::boolean ? random_.pick(std::array{any, all}) : random_.pick(std::array{sum, product, min, max});
+  Reduction const kind = type.base() == Ground::boolean ? random_.pick(std::array{any, all})
+                                                        : random_.pick(std::array{sum, product, min, max});
   bool const isEmpty = kind != min && kind != max && random_.oneIn(10);
   return Accum(isEmpty ? zeros(resized(type, dimension, 0)) : (*this)(source, depth), dimension + 1, kind);
 }
@@ -149,7 +175,8 @@ Expression AnyExpressions::indexed(Type const& type, int depth) {
   std::size_t const count = type.isScalar() ? 1 + random_.below(3) : type.size().size();
   Expressions indices;
   for (std::size_t k = 0; k < count; ++k) {
-    indices.push_back(index(type.isScalar() ? type : matrix_type(type.size()(k)), source.size().indexExtent(k, count), depth));
+    indices.push_back(index(type.isScalar() ? type : matrix_type(type.size()(k)),
+                            source.size().indexExtent(k, count), depth));
   }
   return type.isScalar() ? Expression(ScalarIndex(object, indices)) : ArrayIndex(object, indices);
 }

@@ -18,7 +18,8 @@ using Texts = std::vector<std::string>;
 void echo(Type const& type, void* result, void const* argument, std::string& text) {
   if (type.isTuple()) {
     for (std::size_t i = 0; i < type.members().size(); ++i) {
-      echo(type.members()[i], static_cast<void**>(result)[i], static_cast<void const* const*>(argument)[i], text);
+      echo(type.members()[i], static_cast<void**>(result)[i], static_cast<void const* const*>(argument)[i],
+           text);
     }
     return;
   }
@@ -28,10 +29,12 @@ void echo(Type const& type, void* result, void const* argument, std::string& tex
 
 ExternalFunctionResolver echo_resolver(Texts& calls) {
   return [&calls](auto const&, lang::core::Types const& types) {
-    return lang::core::ExternalFunctionInstance(types[1], [&calls, type = types[1]](void* result, void const* arguments) {
-      auto const* const pointers = static_cast<void const* const*>(arguments);
-      echo(type, result, pointers[1], calls.emplace_back(std::to_string(*static_cast<int const*>(pointers[0]))));
-    });
+    return lang::core::ExternalFunctionInstance(
+        types[1], [&calls, type = types[1]](void* result, void const* arguments) {
+          auto const* const pointers = static_cast<void const* const*>(arguments);
+          echo(type, result, pointers[1],
+               calls.emplace_back(std::to_string(*static_cast<int const*>(pointers[0]))));
+        });
   };
 }
 
@@ -69,7 +72,8 @@ class RandomCase {
       Behaviour const expected = evaluated(point);
       if (expected.value.empty()) {
         // The evaluator stops at a bad index, where compiled code goes on.
-        actual = {"", first(expected.errors.size(), actual.errors), first(expected.calls.size(), actual.calls)};
+        actual = {"", first(expected.errors.size(), actual.errors),
+                  first(expected.calls.size(), actual.calls)};
       }
       ASSERT_EQ(actual.errors, expected.errors);
       ASSERT_EQ(actual.calls, expected.calls);
@@ -86,7 +90,8 @@ class RandomCase {
   /// Forty values that are all alive at once.
   Expression crowded() {
     Expressions terms;
-    while (terms.size() < 40) terms.push_back(make_({}, 1) * model_.parameter("crowd" + std::to_string(terms.size())));
+    while (terms.size() < 40)
+      terms.push_back(make_({}, 1) * model_.parameter("crowd" + std::to_string(terms.size())));
     Expressions forwards{Op(lang::core::op::Id::sum, terms)};
     for (std::size_t i = 0; i < terms.size(); ++i) forwards.push_back(terms[i] - random_.pick(terms));
     return column(forwards);
@@ -99,7 +104,8 @@ class RandomCase {
       if (!parameter) continue;
       Constant const number = make_.constant(parameter->type);
       point.set(path, number);
-      for (double const x : elements_of(number)) inputs[input_id(value.id(), parameter->type.base())].push_back(x);
+      for (double const x : elements_of(number))
+        inputs[input_id(value.id(), parameter->type.base())].push_back(x);
     }
     return inputs;
   }
@@ -107,7 +113,8 @@ class RandomCase {
   Behaviour evaluated(test::Point const& point) const {
     Behaviour behaviour;
     auto const report = [&](ModelError const& error) { behaviour.errors.push_back(text_of(error)); };
-    ExpressionEvaluator evaluate = constant_evaluator(point.values, {}, report, echo_resolver(behaviour.calls));
+    ExpressionEvaluator evaluate =
+        constant_evaluator(point.values, {}, report, echo_resolver(behaviour.calls));
     evaluate.atomValueFcn([&](Expression const& e) {
       auto const found = point.atoms.find(*as_variable(e));
       return found == point.atoms.end() ? boost::none : boost::make_optional(found->second);

@@ -1,0 +1,136 @@
+#include <cstdlib>
+#include <fstream>
+#include <pthread.h>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "exec/arithmetic.hpp"
+#include "exec/module_compiler.hpp"
+#include "exec/routines.hpp"
+#include "exec/schedule.hpp"
+
+namespace {
+thread_local std::size_t allocations = 0;
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++allocations;
+  return std::malloc(size);
+}
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept { return operator new(size); }
+[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
+
+namespace exec::core {
+namespace {
+
+using lang::core::op::Id;
+
+Operand const input(Area::argument, 0);
+
+/// A function from one array of doubles to one double.
+class Native {
+ public:
+  Native(Graph graph, Operand result) {
+    Goal const goal{.effect = graph.takeEffect(), .results = {result}};
+    Function const function(goal.type, std::make_shared<Program>(schedule(std::move(graph), goal)));
+    auto const compiler = NativeModuleCompilerFactory().clone()->makeModuleCompiler(1);
+    compiler->add(0, ExecId("module"), Module(ExecId("f"), function));
+    modules_ = compiler->finish();
+    function_ = modules_->lookup(ExecId("module"), ExecId("f"));
+  }
+
+  CompiledModules::Fcn const& function() const { return function_; }
+  double operator()(double const* array) const {
+    double result = 0;
+    function_(&result, &array);
+    return result;
+  }
+
+ private:
+  std::unique_ptr<CompiledModules> modules_;
+  CompiledModules::Fcn function_;
+};
+
+/// With s the sum of all x·i: s plus the sum of all x·i - s. That keeps all `count` products alive at once.
+Operand crowded_sum(Graph& graph, std::size_t count) {
+  Arithmetic arithmetic(graph);
+  auto const term = [&](std::size_t i) {
+    return arithmetic.apply(Id::product, input, graph.literal(static_cast<double>(i)));
+  };
+  Operand total = graph.literal(0);
+  for (std::size_t i = 0; i < count; ++i) total = arithmetic.apply(Id::sum, total, term(i));
+  Operand result = total;
+  for (std::size_t i = 0; i < count; ++i)
+    result = arithmetic.apply(Id::sum, result, arithmetic.apply(Id::difference, term(i), total));
+  return result;
+}
+
+double expected_crowded_sum(double x, double count) { return x * count * (count - 1) / 2 * (2 - count); }
+
+TEST(NativeCode, AMillionOperationsCompileAndRunOnASmallStack) {
+  static constexpr std::size_t count = 250'000;
+  auto const work = [](void* result) -> void* {
+    Graph graph;
+    Operand const sum = crowded_sum(graph, count);
+    EXPECT_GT(graph.nodes().size(), 999'990);
+    double const x = 0.5;
+    *static_cast<double*>(result) = Native(std::move(graph), sum)(&x);
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  double result = 0;
+  ASSERT_EQ(pthread_create(&thread, &attributes, work, &result), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_NEAR(result / expected_crowded_sum(0.5, count), 1, 1e-10);
+}
+
+TEST(NativeCode, NestedCallsFromManyThreadsAllocateNothingOnceWarm) {
+  Graph innerGraph;
+  Operand const innerSum = crowded_sum(innerGraph, 100);
+  Native const inner(std::move(innerGraph), innerSum);
+
+  // The first result lies in the outer call's scratch space while the second call works in its own.
+  Graph graph;
+  lang::core::ExternalFunctionInstance const callee({}, inner.function());
+  Operand const first = call_with_addresses(graph, callee, {input})[0];
+  Operand const second = call_with_addresses(graph, callee, {input + 1})[0];
+  Operand const sum = Arithmetic(graph).apply(Id::sum, first, second);
+  Native const outer(std::move(graph), sum);
+
+  std::vector<std::jthread> threads;
+  for (double x = 0; x < 8; ++x) {
+    threads.emplace_back([&outer, x] {
+      double const array[] = {x, 10};
+      outer(array);
+      std::size_t const before = allocations;
+      for (int round = 0; round < 1000; ++round) ASSERT_EQ(outer(array), expected_crowded_sum(x + 10, 100));
+      EXPECT_EQ(allocations, before);
+    });
+  }
+}
+
+TEST(NativeCode, ItsPagesAreNotWritableAndGoWithIt) {
+  auto const anonymousCode = [] {
+    std::vector<std::string> mappings;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+      if (line.find("xp ") != line.npos && line.find_first_of("/[") == line.npos) mappings.push_back(line);
+    }
+    return mappings;
+  };
+  Graph graph;
+  Operand const sum = crowded_sum(graph, 3);
+  auto native = std::make_optional<Native>(std::move(graph), sum);
+  EXPECT_THAT(anonymousCode(), testing::ElementsAre(testing::HasSubstr(" r-xp ")));
+  native.reset();
+  EXPECT_THAT(anonymousCode(), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace exec::core
