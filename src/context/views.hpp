@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ class Keyed {
  public:
   /// In the order of the system.
   std::vector<ValuePath> const& paths() const { return paths_; }
+  /// The place of `p` among `paths()`, if it is one of them.
+  std::optional<std::size_t> position(ValuePath const& p) const {
+    std::size_t const i = entries_.position(p);
+    return i == entries_.npos ? std::nullopt : std::optional(i);
+  }
   Type const& type(ValuePath const& p) const { return entry(p).type; }
 
   void add(ValuePath const& p, Entry entry) {

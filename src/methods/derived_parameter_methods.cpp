@@ -1,0 +1,29 @@
+#include "methods/method_table.hpp"
+
+namespace corvanta::compiler::core {
+namespace {
+
+template <GroundType groundType>
+Expressions derived_parameter_values(BuildContext const& context, DependencyValues const&) {
+  return qbf::transformed(context.derivedParameters(groundType), [&](ValuePath const& p) {
+    return mf::core::value_of(context.system().values, p).get<mf::core::DerivedParameter>().expression;
+  });
+}
+
+constexpr auto derived_parameter_values_bool = derived_parameter_values<GroundType::boolean>;
+constexpr auto derived_parameter_values_int = derived_parameter_values<GroundType::int32>;
+constexpr auto derived_parameter_values_unsigned = derived_parameter_values<GroundType::uint32>;
+constexpr auto derived_parameter_values_real = derived_parameter_values<GroundType::real>;
+
+}  // namespace
+
+void register_derived_parameter_methods(MethodTable& table) {
+  using enum lang::core::type::Id;
+  using mf::core::TypeSet;
+  table.numeric(TV_DS_METHOD_DERIVED_LOGICAL, derived_parameter_values_bool, int32, booleans);
+  table.numeric(TV_DS_METHOD_DERIVED_INTEGER, derived_parameter_values_int, int32, TypeSet(int32));
+  table.numeric(TV_DS_METHOD_DERIVED_INDEX, derived_parameter_values_unsigned, int32, TypeSet(uint32));
+  table.numeric(TV_DS_METHOD_DERIVED_REAL, derived_parameter_values_real, real, reals);
+}
+
+}  // namespace corvanta::compiler::core

@@ -1,0 +1,17 @@
+#include "methods/method_table.hpp"
+#include "methods/value_lists.hpp"
+
+namespace corvanta::compiler::core {
+namespace {
+
+Expressions mode_values(BuildContext const& context, DependencyValues const&) {
+  return expressions_of(context.modeData());
+}
+
+}  // namespace
+
+void register_mode_methods(MethodTable& table) {
+  table.numeric(TV_DS_METHOD_MODE, mode_values, GroundType::int32, mf::core::Mode::supported_types());
+}
+
+}  // namespace corvanta::compiler::core

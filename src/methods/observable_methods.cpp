@@ -1,0 +1,47 @@
+#include "methods/constant_method_builder.hpp"
+#include "methods/method_table.hpp"
+#include "methods/value_lists.hpp"
+
+namespace corvanta::compiler::core {
+namespace {
+
+template <class F>
+Expressions of_selected(BuildContext::ObservableData const& observables, F entry) {
+  Expressions values;
+  for (ValuePath const& p : observables.paths()) {
+    if (observables.flagBit8(p)) values.push_back(entry(p));
+  }
+  return values;
+}
+
+Expressions selected_observable_initial_values(BuildContext const& context, DependencyValues const&) {
+  auto const& observables = context.observableData();
+  return of_selected(observables, [&](ValuePath const& p) {
+    return with_element_count(context, observables.initialValue(p),
+                              lang::core::scalar_count(observables.type(p)), "initial value of", p.view(),
+                              observables.origin(p));
+  });
+}
+
+Expressions selected_observable_values(BuildContext const& context, DependencyValues const&) {
+  auto const& observables = context.observableData();
+  return of_selected(observables, [&](ValuePath const& p) { return observables.expression(p); });
+}
+
+constexpr auto selected_observable_values_entry = selected_observable_values;
+
+Expressions observable_flag_array(BuildContext const& context, DependencyValues const&) {
+  auto const& isLinear = context.observableData().pieceCounts();
+  return constant_column(std::vector<bool>(isLinear.begin(), isLinear.end()));
+}
+
+}  // namespace
+
+void register_observable_methods(MethodTable& table) {
+  table.real(TV_DS_METHOD_OBS_INITIAL, selected_observable_initial_values);
+  table.real(TV_DS_METHOD_OBS, selected_observable_values);
+  table.real(TV_DS_METHOD_OBS_EXPAND, selected_observable_values_entry);
+  table.constant<ConstantMethodBuilder<bool>>(TV_DS_METHOD_OBS_LINEAR, observable_flag_array);
+}
+
+}  // namespace corvanta::compiler::core

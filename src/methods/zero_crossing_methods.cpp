@@ -1,0 +1,17 @@
+#include "methods/method_table.hpp"
+
+namespace corvanta::compiler::core {
+namespace {
+
+Expressions zero_crossing_values(BuildContext const& context, DependencyValues const&) {
+  auto const& expressions = context.zcData().expressions();
+  return {expressions.begin(), expressions.end()};
+}
+
+}  // namespace
+
+void register_zero_crossing_methods(MethodTable& table) {
+  table.numeric(TV_DS_METHOD_ZC, zero_crossing_values, GroundType::real, mf::core::TypeSet::allTypes());
+}
+
+}  // namespace corvanta::compiler::core
