@@ -225,6 +225,15 @@ class RecordMaker {
   qbf::SequenceSet<ValuePath> unselectedObservables_;
 };
 
+/// Sizes the tables that grow with the states for one record per item, which is the rule.
+void reserve_records(SystemMethodData const& data, ConvertedData& tables) {
+  tables.variableElements.reserve(data.variables.size());
+  tables.observables.reserve(data.observables.size());
+  tables.equationElements.reserve(data.equations.size());
+  tables.equationOrigins.reserve(data.equations.size());
+  tables.parameterElements[TV_PARAMETER_REAL].reserve(data.parameters[TV_PARAMETER_REAL].size());
+}
+
 void make_records(SystemMethodData const& data, ConvertedData& tables) {
   RecordMaker maker(data, tables);
   auto const addAll = [&](auto const& items, auto&... targets) {
@@ -290,6 +299,7 @@ TvCounts counts_of(SystemMethodData const& data, ConvertedData const& tables) {
 }  // namespace
 
 void ConvertedData::fill(SystemMethodData const& data) {
+  reserve_records(data, *this);
   make_records(data, *this);
   static_cast<TvCounts&>(*this) = counts_of(data, *this);
   outputAnalysisFlag1 = data.outputAnalysisFlag1;
