@@ -88,6 +88,9 @@ class ExtractAffineTerm::Walker : public Walk<Walker, Split> {
     return owner_.values_ ? intermediate_definition(*owner_.values_, e) : nullptr;
   }
 
+  // Pieces that were built stay shared.
+  bool isCheap(Expression const&, Split const& split) { return split.isWhole(); }
+
   Split combine(Expression const& e, std::span<Split> operands) {
     if (e.is<ValuePath>()) return named(std::move(operands.front()));
     Split split{node_type(owner_.types_, e, operands)};

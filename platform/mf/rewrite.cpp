@@ -7,6 +7,7 @@ namespace mf::core {
 class Rewrite::Walker : public Walk<Walker, Expression> {
  public:
   explicit Walker(Rule const& rule) : rule_(rule) {}
+  bool isCheap(Expression const& e, Expression const& result) { return result.address() == e.address(); }
   Expression combine(Expression const& e, std::span<Expression> rewritten) {
     return rewritten.empty() ? rule_(e) : rule_(operands(e, rewritten));
   }

@@ -9,7 +9,7 @@ namespace mf::core {
 
 /// Rebuilds expressions from the leaves up: each node gets its rewritten operands and then goes through the
 /// rule, which returns it or its replacement. What does not change stays the same node.
-/// One object serves one thread, and rewrites a node that several of its inputs share only once.
+/// One object serves one thread, and changes a node that several of its inputs share only once.
 class Rewrite {
  public:
   using Rule = std::function<Expression(Expression const&)>;

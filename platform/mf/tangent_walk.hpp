@@ -36,6 +36,9 @@ class TangentWalk : public Walk<TangentWalk, Tangents> {
   std::optional<Tangents> known(Expression const& e);
   Expression const* definition(Expression const& e);
   Tangents combine(Expression const& e, std::span<Tangents> operands);
+  bool isCheap(Expression const&, Tangents const& tangents) {
+    return tangents.type.isScalar() && tangents.terms.size() <= Few<Expression>::static_capacity;
+  }
 
  private:
   struct Shape {

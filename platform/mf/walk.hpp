@@ -55,7 +55,7 @@ class AddressMap {
 /// The one traversal of expression graphs: operands first, each shared node once, on a stack of its own.
 ///
 /// `Derived` gives `Result combine(Expression const& e, std::span<Result> results)`, the result of a node
-/// from those of what was visited for it, which it may move from; and it may hide the four hooks below.
+/// from those of what was visited for it, which it may move from; and it may hide the five hooks below.
 /// Results are remembered as long as the walk lives, so that many roots cost no more than their graph.
 /// A `ModelError` that passes through is told the nearest origin tag and the value being defined.
 template <class Derived, class Result>
@@ -87,6 +87,9 @@ class Walk {
 
   /// Whether the result of a node with operands is worth keeping.
   bool remembers(Expression const& e) { return e.isShared(); }
+
+  /// Whether this result of a light node is so quickly found again that it is not kept after all.
+  bool isCheap(Expression const&, Result const&) { return false; }
 
  private:
   struct Frame {
@@ -136,7 +139,7 @@ class Walk {
     Result result = self().combine(*frame.e, done);
     if (frame.definition) {
       memo_.find(frame.key)->result = result;
-    } else if (frame.key) {
+    } else if (frame.key && (frame.e->weight() >= heavyWeight || !self().isCheap(*frame.e, result))) {
       memo_.insert(frame.key, *frame.e, {result});
     }
     for (std::size_t i = 0; i < done.size(); ++i) stacks.results.pop_back();

@@ -1,5 +1,6 @@
 #include "context/build_context.hpp"
 
+#include "mf/messages.hpp"
 #include "mf/model_error.hpp"
 #include "qbf/instrument.hpp"
 #include "xform/decompose_system.hpp"
@@ -159,7 +160,10 @@ class Phases {
   void makeTolerances() {
     Expression const scalar = data_.residualTolerance;
     data_.tolerances = transformed(system_.equations, [&](Equation const& equation) {
-      Type const type = types()(whole_residual(equation));
+      Type const type = types()(residual_terms(equation).mass);
+      if (type.isTuple())
+        throw ModelError(
+            messages::WrongType("The equation", equation.expression, type, "a scalar or an array"));
       return type.isScalar() ? scalar : make_uniform(type, data_.residualTolerance);
     });
   }

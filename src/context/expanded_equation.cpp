@@ -20,24 +20,23 @@ ExpandedEquationBuilderData::ExpandedEquationBuilderData(ValuePathSet const& sta
 }
 
 ExpandedEquation expand_equation(ExpandedEquationBuilderData const& builder, Equation const& equation) {
-  auto const [mass, linear, rest] = residual_terms(equation);
+  ResidualTerms const terms = residual_terms(equation);
   ExpandedEquationData data{.size = {0, 1},
                             .flags = equation.flags,
                             .origins = deep_origin(equation.expression),
                             .isSlf = hasFlag(equation.flags, slf_flag_id()),
                             .isSwitchedLinear = hasFlag(equation.flags, switched_linear_flag_id())};
-  lang::core::Type const type = builder.expressionType(mass);
+  lang::core::Type const type = builder.expressionType(terms.mass);
   if (type.isTuple()) return ExpandedEquation(std::move(data));
 
-  bool const hasMass = mass != zeros(type);
   auto const onTheRight = [&](Expression const& term) {
-    return hasMass ? -as_array(term, type) : as_array(term, type);
+    return terms.hasMass() ? -as_array(term, type) : as_array(term, type);
   };
   data.size = type.size();
   data.expression = as_array(whole_residual(equation), type);
-  data.massCoefficients = mass_coefficients(builder.derivativeDifferentiator, as_array(mass, type));
-  data.aCoefficients = simplified_derivatives(builder.differentiator, onTheRight(linear));
-  data.fExpression = onTheRight(rest);
+  data.massCoefficients = mass_coefficients(builder.derivativeDifferentiator, as_array(terms.mass, type));
+  data.aCoefficients = simplified_derivatives(builder.differentiator, onTheRight(terms.linear));
+  data.fExpression = onTheRight(terms.rest);
   data.dxfCoefficients = simplified_derivatives(builder.differentiator, data.fExpression);
   return ExpandedEquation(std::move(data));
 }

@@ -41,7 +41,9 @@ AffinePieces extract_derivative_terms(Terms const& inputs, AnalysedSystem const&
     if (!named_value<Continuous>(values, path)) throw ModelError(ds::DerivativeOfNonState(path));
     return true;
   };
-  return extract_affine_pieces(inputs, analysed, is_free_of_derivatives(values), isStateDerivative, pieces);
+  // Only what holds no derivative is offered as a coefficient, so there is nothing left to test.
+  auto const isAnything = [](Expression const&) { return true; };
+  return extract_affine_pieces(inputs, analysed, isAnything, isStateDerivative, pieces);
 }
 
 qbf::MessageException unsupported_mass_matrix_exception(Expression const& remainder, Notes const& notes) {

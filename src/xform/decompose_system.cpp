@@ -40,16 +40,16 @@ class Decomposition {
   System run(PathSet& lvVariables, PathSet& slvVariables) {
     Terms const residuals = residuals_of(working_.system.equations);
     derivatives_ = keepingPieces(extract_derivative_terms(residuals, working_, &pieces_));
-    takeMassTerms(lvVariables, slvVariables);
-
+    requireAffineMassTerms(lvVariables, slvVariables);
     constant_ = splitForGood(derivatives_.independentParts);
-    add_continuous_values(with_remainder(residuals, constant_), values(), lvVariables);
     decomposeObservables();
-
     // These two passes only classify, so their pieces need no names.
     switched_ = extract_dynamic_terms(constant_.remainderParts, working_, Level::mode);
-    add_continuous_values(with_remainder(residuals, switched_), values(), slvVariables);
     discrete_ = extract_dynamic_terms(switched_.remainderParts, working_, Level::discrete);
+
+    addToBoth(with_remainder(residuals, switched_), lvVariables, slvVariables);
+    add_continuous_values(terms_where(residuals, [&](std::size_t i) { return isSwitched(i); }), values(),
+                          lvVariables);
 
     System result = working_.system;
     result.equations = {};
@@ -75,16 +75,22 @@ class Decomposition {
     return keepingPieces(extract_dynamic_terms(inputs, working_, Level::constant, &pieces_));
   }
 
-  void takeMassTerms(PathSet& lvVariables, PathSet& slvVariables) const {
-    Terms const& remainders = derivatives_.remainderParts;
-    auto const offender = std::find_if(remainders.begin(), remainders.end(), is_present);
-    auto const* const first = derivatives_.affineParts.begin();
+  void addToBoth(Terms const& terms, PathSet& lvVariables, PathSet& slvVariables) const {
     PathSet used;
-    add_continuous_values(Terms(first, first + (offender - remainders.begin())), values(), used);
+    add_continuous_values(terms, values(), used);
     lvVariables.insert(used.begin(), used.end());
     slvVariables.insert(used.begin(), used.end());
-    if (offender != remainders.end())
-      throw unsupported_mass_matrix_exception(**offender, working_.system.notes);
+  }
+
+  /// The sets gain the values of the mass terms up to the first equation at fault.
+  void requireAffineMassTerms(PathSet& lvVariables, PathSet& slvVariables) const {
+    Terms const& remainders = derivatives_.remainderParts;
+    std::size_t const fault = std::ranges::find_if(remainders, is_present) - remainders.begin();
+    addToBoth(terms_where(derivatives_.affineParts, [&](std::size_t i) { return i < fault; }), lvVariables,
+              slvVariables);
+    if (fault < remainders.size()) {
+      throw unsupported_mass_matrix_exception(*remainders[fault], working_.system.notes);
+    }
   }
 
   void decomposeObservables() {
@@ -102,21 +108,22 @@ class Decomposition {
   }
 
   Expression residual(std::size_t i) const {
-    auto const& offset = constant_.independentParts[i];
-    auto const& remainder = constant_.remainderParts[i];
-    boost::optional<Expression> const rest = offset && remainder ? *offset + *remainder
-                                             : offset            ? offset
-                                                                 : remainder;
-    lang::core::Type const type = working_.types(working_.system.equations[i].expression);
-    return Join({value_or_constant(derivatives_.affineParts[i], type),
-                 value_or_constant(constant_.affineParts[i], type), value_or_constant(rest, type)});
+    auto const& mass = derivatives_.affineParts[i];
+    auto const& linear = constant_.affineParts[i];
+    boost::optional<Expression> rest = constant_.independentParts[i];
+    if (auto const& remainder = constant_.remainderParts[i]) rest = rest ? *rest + *remainder : *remainder;
+    // Every term has the type of the residual, and the first tends to be the smallest.
+    lang::core::Type const type = working_.types(mass ? *mass : linear ? *linear : rest.value());
+    return Join(
+        {value_or_constant(mass, type), value_or_constant(linear, type), value_or_constant(rest, type)});
   }
+
+  /// Whether the terms without a derivative are affine with coefficients that rest on modes or parameters.
+  bool isSwitched(std::size_t i) const { return constant_.remainderParts[i] && !switched_.remainderParts[i]; }
 
   Flags flags(std::size_t i) const {
     Flags flags = working_.system.equations[i].flags;
-    if (!derivatives_.affineParts[i] && constant_.remainderParts[i] && !switched_.remainderParts[i]) {
-      flags.push_back(slf_flag_id());
-    }
+    if (!derivatives_.affineParts[i] && isSwitched(i)) flags.push_back(slf_flag_id());
     if (!discrete_.remainderParts[i]) flags.push_back(switched_linear_flag_id());
     return flags;
   }

@@ -10,6 +10,9 @@ struct ResidualTerms {
   mf::core::Expression mass;    ///< Linear in the time derivatives.
   mf::core::Expression linear;  ///< Linear with constant coefficients.
   mf::core::Expression rest;
+
+  /// Whether the equation has a time derivative; if not, `mass` is a constant of zeros.
+  bool hasMass() const { return !mass.is<lang::core::Constant>(); }
 };
 ResidualTerms residual_terms(mf::core::Equation const& equation);
 /// The sum of the terms.

@@ -55,7 +55,9 @@ ExtendedJacobianData::ExtendedJacobianData(AnalysedSystem const& analysed, Inter
     lang::core::Type const type = analysed.types.symbolTypeFcn()(path);
     // What is affine with constant coefficients is so with any, which spares the second test.
     if (ground_type(type) != lang::core::type::Id::real || !isNonlinear(intermediate->expression)) continue;
-    extractPairs.push_back({Var(path), scalar_count(type)});
+    // Nothing can be differentiated by a tuple, so it is followed: as an unknown it would have an empty
+    // column.
+    if (!type.isTuple()) extractPairs.push_back({Var(path), element_count(type)});
     if (isNonlinearWithinMode(intermediate->expression)) slfIntermediates.insert(path);
   }
   idDifferentiator = extended_differentiator(analysed, extractPairs, intermediates);

@@ -14,11 +14,12 @@ namespace corvanta::compiler::core {
 /// equation is. Every flag vector has one flag per scalar element of the equations, in order.
 struct ExtendedJacobianData {
   ExtendedJacobianData() = default;
-  /// Appends to `intermediates` the derivatives that `idDifferentiator` refers to.
+  /// Of a decomposed system. Appends to `intermediates` the derivatives that `idDifferentiator` refers to.
   ExtendedJacobianData(AnalysedSystem const& analysed, IntermediateValues& intermediates,
                        boost::optional<ScalableBuildData> const& scalableBuildData);
 
-  /// The real intermediates that are nonlinear as written, in value order, with their element counts.
+  /// The real scalar and array intermediates that are nonlinear as written, in value order, with their
+  /// element counts.
   VarSizePairs extractPairs;
   /// Prepared for states, inputs, time and the intermediates of `extractPairs`, which it does not follow.
   mf::core::IdDifferentiator idDifferentiator;

@@ -1,5 +1,6 @@
 #include "xform/linear_flags.hpp"
 
+#include "xform/decomposed_terms.hpp"
 #include "xform/term_tests.hpp"
 
 namespace corvanta::compiler::core {
@@ -33,12 +34,14 @@ ExpressionTest is_slf_leaf(Values const& values, qbf::SequenceSet<ValuePath> con
 LinearFlags::LinearFlags(AnalysedSystem const& analysed, qbf::SequenceSet<ValuePath> const& slfIntermediates)
     : analysed_(analysed),
       residuals_(residuals_of(analysed.system.equations)),
-      sizes_(transformed(residuals_,
-                         [&](auto const& residual) { return scalar_count(analysed.types(*residual)); })),
-      derivatives_(extract_derivative_terms(residuals_, analysed)),
       isSlfLeaf_(is_slf_leaf(analysed.system.values, slfIntermediates)) {
-  Terms const algebraic =
-      terms_where(derivatives_.independentParts, [&](std::size_t i) { return !derivatives_.affineParts[i]; });
+  for (Equation const& equation : analysed.system.equations) {
+    ResidualTerms const terms = residual_terms(equation);
+    masses_.push_back(boost::make_optional(terms.hasMass(), terms.mass));
+    rests_.push_back(terms.rest);
+    sizes_.push_back(scalar_count(analysed.types(terms.mass)));
+  }
+  Terms const algebraic = terms_where(residuals_, [&](std::size_t i) { return !masses_[i]; });
   ExpressionTest const isConstant = variability_at_most(Level::constant, analysed.variabilities);
   varying_ = extract_affine_pieces(algebraic, analysed, isConstant, isSlfLeaf_).remainderParts;
 }
@@ -52,13 +55,12 @@ std::vector<bool> LinearFlags::slfLinear(Level level) const {
 std::vector<bool> LinearFlags::scalableLinear(
     PathSet& variables, boost::unordered_set<ValuePath> const& scalableParameters) const {
   Values const& values = analysed_.system.values;
-  add_continuous_values(derivatives_.affineParts, values, variables);
+  add_continuous_values(masses_, values, variables);
   ExpressionTest const isFixed = variability_at_most(
       Level::constant, system_variabilities(values, ValueMapVariability{scalableParameters}));
-  AffinePieces const parts =
-      extract_affine_pieces(derivatives_.independentParts, analysed_, isFixed, is_dynamic_leaf(values));
+  AffinePieces const parts = extract_affine_pieces(rests_, analysed_, isFixed, is_dynamic_leaf(values));
   add_continuous_values(with_remainder(residuals_, parts), values, variables);
-  return perElement([&](std::size_t i) { return !derivatives_.affineParts[i] && !parts.remainderParts[i]; });
+  return perElement([&](std::size_t i) { return !masses_[i] && !parts.remainderParts[i]; });
 }
 
 }  // namespace corvanta::compiler::core

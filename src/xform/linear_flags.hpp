@@ -8,8 +8,8 @@
 
 namespace corvanta::compiler::core {
 
-/// Classifies the equations of a system, which must outlive it. Each result has one flag per scalar element
-/// of the equations, in order.
+/// Classifies the equations of a decomposed system, which must outlive it. Each result has one flag per
+/// scalar element of the equations, in order.
 class LinearFlags {
  public:
   /// `slfIntermediates` are the intermediates that `slfLinear` takes for unknowns in place of following them.
@@ -37,8 +37,9 @@ class LinearFlags {
  private:
   AnalysedSystem const& analysed_;
   Terms residuals_;
-  qbf::SharedVector<std::size_t> sizes_;
-  AffinePieces derivatives_;
+  Terms masses_;
+  Terms rests_;
+  std::vector<std::size_t> sizes_;
   mf::core::ExpressionTest isSlfLeaf_;
   /// Of each equation without a derivative, the terms that are not affine with constant coefficients.
   Terms varying_;

@@ -1,6 +1,10 @@
 #include "xform/nonlinear_differential_variables.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "xform/affine_pieces.hpp"
+#include "xform/decomposed_terms.hpp"
 #include "xform/term_tests.hpp"
 
 namespace corvanta::compiler::core {
@@ -9,17 +13,20 @@ using namespace mf::core;
 
 PathSet identify_nonlinear_differential_variables(AnalysedSystem const& analysed) {
   Values const& values = analysed.system.values;
-  Terms const residuals = residuals_of(analysed.system.equations);
-
+  std::vector<Expression> massTerms;
+  Terms derivativeResiduals;
+  for (Equation const& equation : analysed.system.equations) {
+    ResidualTerms const terms = residual_terms(equation);
+    if (!terms.hasMass()) continue;
+    massTerms.push_back(terms.mass);
+    derivativeResiduals.push_back(equation.expression);
+  }
   qbf::SequenceSet<ValuePath> differentiated;
-  auto const recordDotVariable = [&](Expression const& e) {
+  for_each_node(massTerms, intermediate_propagator(values), [&](Expression const& e) {
     if (is_dot(e)) differentiated.insert(e.get<Dot>().operand().get<ValuePath>());
-    return is_dot(e);
-  };
-  AffinePieces const derivatives =
-      extract_affine_pieces(residuals, analysed, is_free_of_derivatives(values), recordDotVariable);
-  Terms const derivativeResiduals = terms_where(
-      residuals, [&](std::size_t i) { return derivatives.affineParts[i] || derivatives.remainderParts[i]; });
+  });
+  auto const isState = [](auto const& entry) { return entry.second.id() == ValueKind::continuous; };
+  if (std::cmp_equal(std::ranges::count_if(values, isState), differentiated.size())) return {};
 
   auto const isDifferentiated = [&](Expression const& e) {
     return e.is<ValuePath>() && differentiated.contains(e.get<ValuePath>());

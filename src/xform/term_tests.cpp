@@ -19,10 +19,6 @@ ExpressionTest is_dynamic_leaf(Values const& values) {
   };
 }
 
-ExpressionTest is_free_of_derivatives(Values const& values) {
-  return contains_expression(is_dot, values, false, ce_intermediate_propagator());
-}
-
 ExpressionTest variability_at_most(variability::Id level, ExpressionVariability const& variabilities) {
   return [level, variabilities](Expression const& e) { return variabilities(e) <= level; };
 }

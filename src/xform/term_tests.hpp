@@ -21,8 +21,6 @@ mf::core::ExpressionTest is_continuous_leaf(mf::core::Values const& values);
 /// Accepts states, subsystem values, inputs and time.
 mf::core::ExpressionTest is_dynamic_leaf(mf::core::Values const& values);
 
-/// Accepts what holds no time derivative, not even through an intermediate.
-mf::core::ExpressionTest is_free_of_derivatives(mf::core::Values const& values);
 mf::core::ExpressionTest variability_at_most(mf::core::variability::Id level,
                                              mf::core::ExpressionVariability const& variabilities);
 

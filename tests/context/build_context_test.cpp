@@ -1,9 +1,8 @@
-#include <cmath>
-
 #include <boost/variant/get.hpp>
 
 #include "contexts.hpp"
 #include "support/errors.hpp"
+#include "support/large_expressions.hpp"
 #include "support/profiled_labels.hpp"
 
 namespace {
@@ -169,39 +168,20 @@ TEST(BuildContext, ADetachedCopyOutlivesItsSource) {
     EXPECT_EQ(copy.expressionType()(path), entry.second);
 }
 
-/// The context of a model that uses `e` wherever an analysis looks; `e` is of the form a·x + b·p·y + c.
-BuildContext context_using(MixedValues& m, Expression const& e) {
-  m.equation(e);
-  m.equation(e * dot(m.z) + e);
-  m.constraint(e);
-  m.initialEquation(e);
-  m.observable("o", {ObservableFlag::output | ObservableFlag::selected | ObservableFlag::decomposed, e});
-  return context_of(m, {.isParameterSystem = true, .isScalable = true});
-}
-
-TEST(BuildContext, TakesSharedDeepAndLongExpressionsInItsStride) {
-  constexpr int length = 100'000;
-  struct Case {
-    int steps;
-    std::function<Expression(MixedValues&, Expression const&, int)> step;
-    double factor;
-  };
-  auto const term = [](MixedValues const& m) { return m.x + m.p * m.y + 1; };
-  auto const named = [](MixedValues& m, Expression const& e, int i) {
-    return m.intermediate("i" + std::to_string(i), e);
-  };
-  for (Case const &c :
-       {Case{60, [](auto&, auto&e, int) { return e + e; }, std::ldexp(1, 60)},
-        Case{60, [&](auto&m, auto&e, int i) { return named(m, e + e, i); }, std::ldexp(1, 60)},
-        Case{length, [&](auto&m, auto&e, int) { return e + term(m); }, length + 1},
-        Case{length, [&](auto&m, auto&e, int i) { return named(m, e + term(m), i); }, length + 1}}) {
+TEST(BuildContext, EveryAnalysisTakesSharedDeepAndLongExpressions) {
+  for (LargeExpression const& large : large_expressions()) {
     MixedValues m;
-    Expression e = term(m);
-    for (int i = 0; i < c.steps; ++i) e = c.step(m, e, i);
-    BuildContext const context = context_using(m, e);
-    ExpandedEquation const& equation = context.expandedEquations()[0];
-    EXPECT_EQ(blocks_of(equation.aCoefficients(), context), (Blocks{{"x", {c.factor}}}));
-    EXPECT_EQ(blocks_of(equation.dxfCoefficients(), context), (Blocks{{"y", {4 * c.factor}}}));
+    Expression const e = large.build(m, m.x + m.p * m.y);
+    m.equation(e);
+    m.equation(e * dot(m.z));
+    m.constraint(e);
+    m.initialEquation(e);
+    m.observable("o", {ObservableFlag::output | ObservableFlag::selected | ObservableFlag::decomposed, e});
+    BuildContext const c = context_of(m, {.isParameterSystem = true, .isScalable = true});
+
+    ExpandedEquation const& equation = c.expandedEquations()[0];
+    EXPECT_EQ(blocks_of(equation.aCoefficients(), c), (Blocks{{"x", {large.slope}}})) << large.name;
+    EXPECT_EQ(blocks_of(equation.dxfCoefficients(), c), (Blocks{{"y", {4 * large.slope}}})) << large.name;
   }
 }
 

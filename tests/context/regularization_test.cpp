@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "contexts.hpp"
 #include "mf/model_error.hpp"
 

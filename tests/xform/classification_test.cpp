@@ -118,7 +118,8 @@ TEST(ExtendedJacobian, NonlinearRealIntermediatesAreUnknownsOfTheirOwn) {
   MixedValues m;
   Expression const square = m.intermediate("square", m.w * m.w);
   m.intermediate("positive", m.x * m.y > 0);
-  Expression const sum = m.intermediate("sum", 3 * element(square, 1) + m.constant("c", 2.0) * m.x);
+  Expression const tuple = m.intermediate("tuple", Join({m.constant("c", 2.0) * m.x, m.y * m.y}));
+  Expression const sum = m.intermediate("sum", 3 * element(square, 1) + Extract(tuple, 1));
   AnalysedSystem const system = analysed(m);
   IntermediateValues intermediates;
   ExtendedJacobianData const data(system, intermediates, boost::none);
