@@ -57,7 +57,7 @@ TEST(SystemMethodCompiler, ReportsEveryMethodWithinItsProfiledSteps) {
   SubsystemMethodInfo const& offered = result.subsystemMethodInfo;
   EXPECT_EQ(offered.methodTypes.at("F"), matrix_type(3));
   EXPECT_EQ(offered.callArguments.at(TV_DS_INPUT_STATES), 3);
-  EXPECT_EQ(offered.patterns.count("DXF_P"), 1);
+  EXPECT_EQ(offered.patterns.count("DXF"), 1);
   EXPECT_TRUE(offered.ioInfo.interfaceVariables.contains("x"));
 }
 
