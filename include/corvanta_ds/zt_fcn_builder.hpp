@@ -35,7 +35,7 @@ class CORVANTA_DS_API ZtFcnBuilder {
   /// if an output uses a parameter, a derived parameter, a discrete or delayed value, a sample hit or a table
   /// lookup; `qbf::BadGet` if it uses a value of a subsystem; and `CannotGenerateZENTAKFunctionInternal` for
   /// whatever else the language cannot express, an unknown path, and nesting or chains of definitions more
-  /// than 2,000 deep.
+  /// than 1,000 deep.
   std::string get(std::string const& functionName, std::string const& outputName, Expressions const& outputs,
                   mf::core::Notes const& notes, bool withModes) const;
 

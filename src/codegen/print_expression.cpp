@@ -8,7 +8,7 @@ namespace {
 namespace model = mf::core;
 
 /// So deep, the printers take under half of the default stack, even with the sanitizers' larger frames.
-constexpr std::size_t maxDepth = 2000;
+constexpr std::size_t maxDepth = 1000;
 
 /// An expression is written in full wherever it occurs, unless its text is longer than this. A graph that
 /// shares its nodes would otherwise grow exponentially as it is written out.

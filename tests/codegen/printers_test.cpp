@@ -232,7 +232,7 @@ TEST_F(Printers, GoAsDeepAsPromisedAndNoDeeper) {
       }};
   for (auto const& step : steps) {
     Expression e = Colon(0, 1);
-    for (int depth = 1; depth < 1990; ++depth) e = step(e);
+    for (int depth = 1; depth < 990; ++depth) e = step(e);
     EXPECT_NO_THROW(printed(e));
     for (int depth = 0; depth < 20; ++depth) e = step(e);
     EXPECT_THROW(printed(e), CannotGenerateZENTAKFunctionInternal);
