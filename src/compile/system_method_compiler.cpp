@@ -1,6 +1,8 @@
 #include "corvanta_ds/system_method_compiler.hpp"
 
+#include "codegen/generators.hpp"
 #include "context/build_context.hpp"
+#include "method/mode_fcn.hpp"
 #include "mf/model_error.hpp"
 #include "qbf/instrument.hpp"
 #include "registry/method_registry.hpp"
@@ -28,7 +30,13 @@ SystemInfo SystemMethodCompiler::getSystemInfo(
 }
 
 CompileResult SystemMethodCompiler::compile() const {
-  return with_notes(extractSystem(systemInfo_.buildContext).notes, [&] {
+  auto const& context = boost::any_cast<BuildContext const&>(systemInfo_.buildContext);
+  return with_notes(context.system().notes, [&] {
+    if (KvModeFcn::get().enabled() && generateZTCode_) {
+      KvModeFcn::get().code("MODE", build_compute_modes(context));
+      generate_mode_fcn_code(systemInfo_, resolver_);
+    }
+
     MethodCompiler compiler;
     compiler.systemInfo(systemInfo_);
     compiler.subsystemMethodInfos(subsystemMethodInfos_);
