@@ -3,11 +3,16 @@ PRESET ?= release
 BUILD := build/$(PRESET)
 SOURCES = $(shell find include src platform tests examples bench -name '*.[ch]pp' -o -name '*.[ch]' 2>/dev/null)
 
-.PHONY: test format check-format lint configure packages clean
+.PHONY: test example format check-format lint configure packages clean
 
 test: configure
 	cmake --build $(BUILD)
 	ctest --preset $(PRESET) -j $(shell nproc)
+
+example: configure
+	cmake --build $(BUILD) --target rc_circuit transistor_amplifier
+	$(BUILD)/examples/rc_circuit
+	$(BUILD)/examples/transistor_amplifier
 
 format: packages
 	@clang-format -i $(SOURCES)
