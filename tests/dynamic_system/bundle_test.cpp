@@ -1,0 +1,245 @@
+#include "fixture.hpp"
+#include "method/types.hpp"
+#include "solver/ida_driver.hpp"
+
+namespace test {
+namespace {
+
+using corvanta::compiler::core::method_name;
+using lang::core::type::Id;
+
+/// Lets one description of a component yield a system of a bundle, or a part of one flat system.
+class Component {
+ public:
+  using Description = void (*)(Component&);
+
+  static SystemBundle bundle(Description top) {
+    SystemBundle bundle;
+    bundle.topSystem = describe(top, &bundle.subsystems);
+    return bundle;
+  }
+  static System flat(Description top) { return describe(top, nullptr); }
+
+  SystemBuilder* operator->() { return model_; }
+  /// The path of a value of this component.
+  ValuePath operator[](char const* name) const { return qbf::join_dotted(prefix_, name); }
+  Expression valueOf(char const* instance, char const* name) const {
+    if (subsystems_) return SubsystemValuePath{instance, name};
+    return ValuePath(qbf::join_dotted((*this)[instance].view(), name));
+  }
+
+  /// Comes after the component's own declarations. The flat form ignores the arguments.
+  void instance(char const* id, char const* name, Description description,
+                std::vector<InstanceArgument> arguments) {
+    if (subsystems_) {
+      subsystems_->insert({name, describe(description, subsystems_)});
+      model_->instance(id, {name, std::move(arguments)});
+    } else {
+      Component part(model_, nullptr, (*this)[id].str());
+      description(part);
+    }
+  }
+
+ private:
+  Component(SystemBuilder* model, Subsystems* subsystems, std::string prefix)
+      : model_(model), subsystems_(subsystems), prefix_(std::move(prefix)) {}
+
+  static System describe(Description description, Subsystems* subsystems) {
+    SystemBuilder model;
+    Component component(&model, subsystems, "");
+    description(component);
+    return model.system();
+  }
+
+  SystemBuilder* model_;
+  Subsystems* subsystems_;
+  std::string prefix_;
+};
+
+/// Has a large constant, and a parameter of every class.
+void cell(Component& c) {
+  Expression const t = Time();
+  auto const g = c->parameter(c["g"]), w = c->parameter(c["w"], matrix_type(2));
+  auto const on = c->parameter(c["on"], Id::boolean), turns = c->parameter(c["turns"], Id::int32);
+  auto const pick = c->parameter(c["pick"], Id::uint32);
+  auto const gain = c->derivedParameter(c["gain"], g * to_real(turns));
+  auto const table = c->constant(c["table"], large_constant(1));
+  auto const u = c->input(c["u"]);
+  auto const v = c->variable(c["v"], g), q = c->variable(c["q"], w);
+  auto const isHigh = c->mode(c["isHigh"], v > 1);
+  auto const leak = c->intermediate(c["leak"], ScalarIndex(table, pick) * tanh(v));
+  c->equation((2 + v * v) * dot(v) + leak + select(isHigh, gain, 0.5) * v - 2 * u + 0.1 * t);
+  c->equation(dot(q) + 3 * q + w * sin(select(on, v, u)));
+  c->constraint(v * element(q, 1) - g);
+  c->initialEquation(v - g);
+  c->output(c["y"], v * element(q, 0) + u);
+  c->observable(c["q"], {ObservableFlag::selected, q});
+  c->zeroCrossing({v - 1});
+  c->assertion({v < 100});
+}
+
+/// Has no large constant, and no instance that has one.
+void plain(Component& c) {
+  auto const k = c->parameter(c["k"]), u = c->input(c["u"]);
+  auto const z = c->variable(c["z"], 0.25);
+  c->equation(0.5 * dot(z) + 4 * z + k * z * z * u - u);
+  c->output(c["y"], k * z);
+  c->value(c["held"], DiscreteExplicit{column({k, k}), column({z, u})});
+  c->value(c["count"], DiscreteExplicit{Constant(0), Constant(1)});
+  c->value(c["past"], Delayed{z, 1 + z * z, k, 5.0});
+  c->value(c["cached"], Cache{z});
+  c->value(c["tick"], SampleHit{0.1});
+}
+
+/// Has no large constant of its own.
+void pair(Component& c) {
+  auto const g = c->parameter(c["g"]), w = c->parameter(c["w"], matrix_type(2));
+  auto const on = c->parameter(c["on"], Id::boolean);
+  auto const m = c->variable(c["m"], 2 * g);
+  auto const left = c.valueOf("left", "v"), right = c.valueOf("right", "q");
+  c->equation(dot(m) + 2 * m - 0.5 * left + g * sin(element(right, 1) * m));
+  c->output(c["y"], left * element(right, 0));
+  c.instance("left", "Cell", cell,
+             {{"g", g},
+              {"w", make_matrix(2, 1, {0.3, 0.4})},
+              {"on", on},
+              {"turns", Constant(2)},
+              {"pick", index_constant(1)}});
+  c.instance("between", "Plain", plain, {{"k", g}});
+  c.instance(
+      "right", "Cell", cell,
+      {{"pick", index_constant(4)}, {"w", w}, {"g", 0.7}, {"on", Constant(false)}, {"turns", Constant(3)}});
+}
+
+void plant(Component& c) {
+  auto const k = c->parameter(c["k"]), g = c->parameter(c["g"]), w = c->parameter(c["w"], matrix_type(2));
+  auto const on = c->parameter(c["on"], Id::boolean), turns = c->parameter(c["turns"], Id::int32);
+  auto const pick = c->parameter(c["pick"], Id::uint32);
+  auto const table = c->constant(c["table"], large_constant(20));
+  auto const u = c->input(c["u"]);
+  auto const x = c->variable(c["x"], 1.0);
+  auto const m = c.valueOf("pair", "m"), v = c.valueOf("cell", "v");
+  auto const flow = c->intermediate(c["flow"], tanh(m - v));
+  c->equation(dot(x) + 0.1 * ScalarIndex(table, pick) * x * x + flow - 3 * c.valueOf("plain", "z") - u * v);
+  c->constraint(x * x - k);
+  c->output(c["y"], flow * x + 2 * m);
+  c.instance("plain", "Plain", plain, {{"k", k}});
+  c.instance("pair", "Pair", pair, {{"g", g}, {"w", w}, {"on", on}});
+  c.instance("cell", "Cell", cell,
+             {{"g", k}, {"w", w}, {"on", Constant(true)}, {"turns", turns}, {"pick", pick}});
+}
+
+/// The plant as a bundle and as one system, both at the start of a simulation.
+class Plant : public testing::Test {
+ protected:
+  /// Sets the parameters of the top system, and in the flat form what follows from them for all others.
+  void start(double k, double g, double w0, double w1, int on, int turns, int pick) {
+    bundle.start({{on}, {turns}, {pick}, {k, g, w0, w1}});
+    flat.start(
+        {.logical = {on, on, on, 0, 1},
+         .integer = {turns, 2, 3, turns},
+         .index = {pick, 1, 4, pick},
+         .real = {k, g, w0, w1, /* plain */ k, /* pair */ g, w0, w1, /* left */ g, 0.3, 0.4, /* between */ g,
+                  /* right */ 0.7, w0, w1, /* cell */ k, w0, w1}});
+    for (Evaluator* e : {&bundle, &flat}) {
+      for (std::size_t i = 0; i < e->inputs().size(); ++i) e->inputs()[i] = 0.2 + 0.1 * i;
+    }
+  }
+  void SetUp() override { start(0.6, 1.5, 0.8, -0.9, 1, 5, 7); }
+
+  DynamicSystemHandle const bundleSystem = DynamicSystemCompiler()(Component::bundle(plant));
+  DynamicSystemHandle const flatSystem = DynamicSystemCompiler()(Component::flat(plant));
+  Evaluator bundle{*bundleSystem};
+  Evaluator flat{*flatSystem};
+};
+
+TEST_F(Plant, GivesWhatItsFlatFormGivesForAnyParameters) {
+  auto const expectSameResults = [&] {
+    for (auto const id : {TV_DS_METHOD_F, TV_DS_METHOD_Y, TV_DS_METHOD_X_INITIAL, TV_DS_METHOD_CER,
+                          TV_DS_METHOD_ICR, TV_DS_METHOD_ZC, TV_DS_METHOD_OBS}) {
+      EXPECT_THAT(reals(bundle, id), Pointwise(DoubleNear(1e-13), reals(flat, id))) << method_name(id);
+    }
+    for (auto const& [id, pattern] : {std::pair{TV_DS_METHOD_M, TV_DS_METHOD_M_P},
+                                      {TV_DS_METHOD_A, TV_DS_METHOD_A_P},
+                                      {TV_DS_METHOD_B, TV_DS_METHOD_B_P},
+                                      {TV_DS_METHOD_C, TV_DS_METHOD_C_P},
+                                      {TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P},
+                                      {TV_DS_METHOD_DUF, TV_DS_METHOD_DUF_P},
+                                      {TV_DS_METHOD_DXY, TV_DS_METHOD_DXY_P},
+                                      {TV_DS_METHOD_DXCER, TV_DS_METHOD_DXCER_P},
+                                      {TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P}}) {
+      auto const expected = dense(flat.matrix(id, pattern));
+      EXPECT_THAT(expected, testing::Contains(testing::Ne(0))) << method_name(id);
+      EXPECT_THAT(dense(bundle.matrix(id, pattern)), Pointwise(DoubleNear(1e-13), expected))
+          << method_name(id);
+    }
+    EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_NONLINEAR).flags()),
+              copy_of(flat.call(TV_DS_METHOD_EQ_NONLINEAR).flags()));
+  };
+  expectSameResults();
+  auto const before = reals(bundle, TV_DS_METHOD_F);
+
+  start(1.2, 0.4, -0.1, 0.2, 0, -2, 11);
+  expectSameResults();
+  EXPECT_NE(reals(bundle, TV_DS_METHOD_F), before);
+}
+
+TEST_F(Plant, TakesTheTrajectoryOfItsFlatForm) {
+  for (double const time : {0.1, 0.5}) {
+    auto const before = copy_of(flat.states());
+    integrate(bundle, time);
+    integrate(flat, time);
+    EXPECT_THAT(copy_of(flat.states()), testing::Not(Pointwise(DoubleNear(1e-2), before)));
+    EXPECT_THAT(copy_of(bundle.states()), Pointwise(DoubleNear(1e-7), copy_of(flat.states())));
+  }
+}
+
+TEST_F(Plant, NamesEveryStateAndStoresEqualConstantsOnce) {
+  ASSERT_EQ(bundle.states().size(), flat.states().size());
+  for (std::size_t i = 0; i < flat.states().size(); ++i) {
+    EXPECT_STREQ(bundleSystem->variableElements[i].path, flatSystem->variableElements[i].path);
+  }
+  EXPECT_TRUE(bundleSystem->isScalableBuild && !flatSystem->isScalableBuild);
+  for (TvDynamicSystem const* system : {bundleSystem.get(), flatSystem.get()}) {
+    ASSERT_EQ(system->numLargeConstantData, 4);
+    void const* const* const slots = system->largeConstantData;
+    EXPECT_TRUE(slots[0] != slots[1] && slots[1] == slots[2] && slots[2] == slots[3]);
+  }
+}
+
+TEST_F(Plant, HasEveryMethodInTheSizeOfTheCounts) { expect_sizes_follow_counts(bundle); }
+
+TEST(Bundle, ReportsAnErrorDeepInsideToTheCallerAtTheTop) {
+  for (bool const hasLargeConstant : {false, true}) {
+    SystemBuilder inner, middle, top;
+    auto const level = inner.variable("level");
+    inner.equation(dot(level) + at(inner.origin("Tank", "tank.mdl", 12),
+                                   sqrt(Assertion(level, level >= 0, "It is empty."))));
+    middle.instance("tank", {"Inner"});
+    if (hasLargeConstant) middle.constant("table", large_constant(0));
+    top.instance("a", {"Middle"});
+    top.instance("b", {"Middle"});
+    auto const system = DynamicSystemCompiler()(
+        SystemBundle{top.system(), {{"Middle", middle.system()}, {"Inner", inner.system()}}});
+
+    Evaluator evaluator(*system);
+    evaluator.states()[1] = -1;
+    EXPECT_THAT(error_text<qbf::MessageException>([&] { evaluator.call(TV_DS_METHOD_F); }),
+                AllOf(HasSubstr("reported errors"), HasSubstr("It is empty."), HasSubstr("tank.mdl:12")));
+  }
+}
+
+TEST(Bundle, NamesObjectsAfterTheirInstance) {
+  SystemBuilder part, top;
+  part.value("v",
+             Continuous{.initial_value = 0.0, .origin = part.origin("Library/Filter/C1", "filter.mdl", 2)});
+  auto const origin = part.origin("Library/Filter", "filter.mdl", 1);
+  System filter = part.system();
+  filter.origin = origin;
+  top.instance("f", {"Filter", {}, top.origin("Radio/Input filter", "radio.mdl", 9)});
+  auto const system = DynamicSystemCompiler()(SystemBundle{top.system(), {{"Filter", filter}}});
+  EXPECT_STREQ(system->variableElements[0].object, "Radio/Input filter/C1");
+}
+
+}  // namespace
+}  // namespace test
