@@ -1,0 +1,144 @@
+// Measures compiled methods against hand-written loops, and the cost of compiling, as ratios within one run.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "corvanta_ds/dynamic_system_compiler.hpp"
+#include "measure.hpp"
+#include "models.hpp"
+#include "solver/evaluator.hpp"
+
+namespace bench {
+namespace {
+
+using corvanta::compiler::core::DynamicSystemCompiler;
+using corvanta::compiler::core::DynamicSystemHandle;
+
+constexpr std::size_t small = 1'000;
+constexpr std::size_t medium = 10'000;
+constexpr std::size_t large = 100'000;
+constexpr std::size_t instances = 100;
+
+std::vector<double> wave(std::size_t count, double middle, double amplitude) {
+  std::vector<double> values(count);
+  for (std::size_t i = 0; i < count; ++i) values[i] = middle + amplitude * std::sin(static_cast<double>(i));
+  return values;
+}
+
+/// A compiled model at a point where none of its terms vanishes.
+class Subject {
+ public:
+  template <class Model>
+  explicit Subject(Model const& model) : system_(DynamicSystemCompiler()(model)), evaluator_(*system_) {
+    evaluator_.start({.real = wave(evaluator_.reals(TV_DS_INPUT_REAL_PARAMETERS).size(), 100, 50)});
+    std::ranges::copy(wave(evaluator_.states().size(), 0.3, 0.2), evaluator_.states().begin());
+    std::ranges::fill(evaluator_.inputs(), input);
+  }
+
+  /// A call of the entry point, and nothing else.
+  Action method(TvDsMethodId id) {
+    void* const output = evaluator_.call(id).container();
+    return [this, id, output] { system_->methods[id](system_.get(), &evaluator_.input(), output); };
+  }
+
+  /// A call of the twin of a method. Throws unless the two give the same numbers.
+  Action twin(TvDsMethodId id, Twin twin) {
+    Arguments const arguments{evaluator_.states().size(), evaluator_.states().data(),
+                              evaluator_.reals(TV_DS_INPUT_REAL_PARAMETERS).data(), input};
+    std::vector<double> expected(3 * arguments.n, NAN);
+    twin(arguments, expected.data());
+    std::erase_if(expected, [](double x) { return std::isnan(x); });
+    auto const isClose = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * (1e-2 + std::fabs(b)); };
+    if (!std::ranges::equal(evaluator_.call(id).reals(), expected, isClose)) {
+      throw std::runtime_error("method " + std::to_string(id) + " differs from its twin");
+    }
+    return [=]() mutable { twin(arguments, expected.data()); };
+  }
+
+ private:
+  static constexpr double input = 0.7;
+  DynamicSystemHandle system_;
+  example::Evaluator evaluator_;
+};
+
+template <class Model>
+Action compile(Model model, bool multipleThread = false) {
+  DynamicSystemCompiler compiler;
+  compiler.multipleThread(multipleThread);
+  return [compiler, model] { compiler(model); };
+}
+
+/// Prints the two best times, and returns the first over the second.
+double ratio(char const* what, Action const& a, Action const& b, int rounds, int callsPerRound = 1) {
+  std::vector<double> const times = best_times({a, b}, rounds, callsPerRound);
+  std::printf("%-44s %10.4g s over %10.4g s\n", what, times[0], times[1]);
+  std::fflush(stdout);
+  return times[0] / times[1];
+}
+
+double method_ratio(char const* what, mf::core::System const& model, TvDsMethodId id, Twin twin) {
+  Subject subject(model);
+  return ratio(what, subject.method(id), subject.twin(id, twin), 200, 100);
+}
+
+double compile_cost() {
+  Subject subject(ladder(medium));
+  subject.twin(TV_DS_METHOD_DXF, ladder_dxf);
+  double const call = best_times({subject.twin(TV_DS_METHOD_F, ladder_f)}, 200, 10).front();
+  double const compilation = best_times({compile(ladder(medium))}, 5).front();
+  std::printf("%-44s %10.4g s over %10.4g s\n", "ladder: compile over F's twin", compilation, call);
+  return compilation / call;
+}
+
+double compile_growth() {
+  Subject(ladder(large)).twin(TV_DS_METHOD_DXF, ladder_dxf);
+  Subject(chain(large)).twin(TV_DS_METHOD_F, chain_f);
+  double const ofLadder =
+      ratio("ladder: large compile over medium", compile(ladder(large)), compile(ladder(medium)), 3);
+  return std::max(
+      ofLadder, ratio("chain: large compile over medium", compile(chain(large)), compile(chain(medium)), 3));
+}
+
+double allocations_per_call() {
+  Subject flat(ladder(small));
+  Subject bundle(ladder_bundle(instances, medium / instances));
+  if (count_allocations([] { ladder(1); }) == 0) throw std::runtime_error("allocations go uncounted");
+  std::size_t most = 0;
+  for (Subject* const subject : {&flat, &bundle}) {
+    for (TvDsMethodId const id : {TV_DS_METHOD_F, TV_DS_METHOD_DXF})
+      most = std::max(most, count_allocations(subject->method(id)));
+  }
+  return static_cast<double>(most);
+}
+
+void run() {
+  double const peak = peak_kilobytes([] { compile(ladder(large))(); });
+  std::vector<std::pair<char const*, double>> const figures{
+      {"ladder_f_ratio", method_ratio("ladder: F over its twin", ladder(small), TV_DS_METHOD_F, ladder_f)},
+      {"chain_f_ratio", method_ratio("chain: F over its twin", chain(small), TV_DS_METHOD_F, chain_f)},
+      {"ladder_dxf_ratio",
+       method_ratio("ladder: DXF over its twin", ladder(small), TV_DS_METHOD_DXF, ladder_dxf)},
+      {"compile_cost", compile_cost()},
+      {"compile_growth", compile_growth()},
+      {"peak_kb_per_state", peak / large},
+      {"threaded_compile_ratio", ratio("ladder: threaded compile over plain", compile(ladder(medium), true),
+                                       compile(ladder(medium)), 7)},
+      {"bundle_compile_ratio",
+       ratio("ladder: bundle's compile over flat", compile(ladder_bundle(instances, medium / instances)),
+             compile(ladder(medium)), 5)},
+      {"allocations_per_call", allocations_per_call()}};
+  std::puts("");
+  for (auto const& [name, value] : figures)
+    std::printf("%s: %.*f\n", name, value == 0 || value >= 100 ? 0 : 2, value);
+}
+
+}  // namespace
+}  // namespace bench
+
+int main() try { bench::run(); } catch (std::exception const& error) {
+  std::fprintf(stderr, "%s\n", error.what());
+  return 1;
+}

@@ -1,0 +1,99 @@
+#include "models.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mf/system_builder.hpp"
+
+namespace bench {
+namespace {
+
+using namespace mf::core;
+
+std::string numbered(char const* stem, std::size_t i) { return stem + std::to_string(i); }
+
+}  // namespace
+
+System ladder(std::size_t n) {
+  SystemBuilder model;
+  Expression const u = model.input("u");
+  std::vector<Expression> v;
+  std::vector<Expression> R;
+  for (std::size_t i = 0; i < n; ++i) {
+    v.push_back(model.variable(numbered("v", i)));
+    R.push_back(model.parameter(numbered("R", i)));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    Expression current = ((i == 0 ? u : v[i - 1]) - v[i]) / R[i];
+    if (i + 1 < n) current = current - (v[i] - v[i + 1]) / R[i + 1];
+    model.equation(1e-6 * dot(v[i]) - (current - 1e-9 * (exp(20 * v[i]) - 1)));
+  }
+  return model.system();
+}
+
+SystemBundle ladder_bundle(std::size_t count, std::size_t n) {
+  SystemBuilder model;
+  SubsystemInstance instance{"Ladder"};
+  for (std::size_t i = 0; i < n; ++i)
+    instance.initList.push_back({numbered("R", i), model.parameter(numbered("R", i))});
+  for (std::size_t k = 0; k < count; ++k) {
+    auto const part = model.instance(SubsystemId(numbered("ladder", k).c_str()), instance);
+    Expression const w = model.variable(numbered("w", k));
+    model.equation(1e-6 * dot(w) - (part["v0"] - w) / instance.initList.front().value);
+  }
+  return {model.system(), {{"Ladder", ladder(n)}}};
+}
+
+System chain(std::size_t n) {
+  SystemBuilder model;
+  std::vector<Expression> x;
+  for (std::size_t i = 0; i < n; ++i) x.push_back(model.variable(numbered("x", i)));
+  Expression before = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Expression f = 0.0;
+    if (i + 1 < n) {
+      Expression const d = model.intermediate(numbered("d", i), x[i + 1] - x[i]);
+      f = model.intermediate(numbered("f", i), model.parameter(numbered("k", i)) * d + 0.3 * d * d * d);
+    }
+    model.equation(dot(x[i]) - (f - before));
+    before = f;
+  }
+  return model.system();
+}
+
+void ladder_f(Arguments const& arguments, double* f) {
+  auto const [n, v, R, u] = arguments;
+  double in = (u - v[0]) / R[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    double const out = i + 1 < n ? (v[i] - v[i + 1]) / R[i + 1] : 0;
+    f[i] = in - out - 1e-9 * (std::exp(20 * v[i]) - 1);
+    in = out;
+  }
+}
+
+void ladder_dxf(Arguments const& arguments, double* entries) {
+  auto const [n, v, R, u] = arguments;
+  double left = 1 / R[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    double const right = i + 1 < n ? 1 / R[i + 1] : 0;
+    if (i > 0) *entries++ = left;
+    *entries++ = -left - right - 2e-8 * std::exp(20 * v[i]);
+    if (i + 1 < n) *entries++ = right;
+    left = right;
+  }
+}
+
+void chain_f(Arguments const& arguments, double* f) {
+  auto const [n, x, k, u] = arguments;
+  double before = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    double const d = x[i + 1] - x[i];
+    double const force = k[i] * d + 0.3 * d * d * d;
+    f[i] = force - before;
+    before = force;
+  }
+  f[n - 1] = -before;
+}
+
+}  // namespace bench
