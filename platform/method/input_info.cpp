@@ -10,6 +10,10 @@ namespace {
 
 using mf::core::ValueKind;
 
+bool is_held_in_input(ValueKind kind) {
+  return kind != ValueKind::constant && kind != ValueKind::intermediate && kind != ValueKind::discrete;
+}
+
 /// The input of a parameter class, among the four that start with `logical`.
 TvDynamicSystemInputIdTag of_class(TvDynamicSystemInputIdTag logical, lang::core::type::Id groundType) {
   return static_cast<TvDynamicSystemInputIdTag>(logical + static_cast<int>(groundType));
@@ -51,10 +55,6 @@ std::vector<InputInfo> make_input_info(mf::core::Values const& values,
     infos[input_id(value.id(), type.base())].append(path, type);
   }
   return infos;
-}
-
-bool is_held_in_input(ValueKind kind) {
-  return kind != ValueKind::constant && kind != ValueKind::intermediate && kind != ValueKind::discrete;
 }
 
 TvDynamicSystemInputIdTag input_id(ValueKind kind, lang::core::type::Id groundType) {

@@ -49,9 +49,8 @@ class InputInfo {
 /// The layout of every input, by id. Throws a `ModelError` that names a value of an input which is a tuple.
 std::vector<InputInfo> make_input_info(mf::core::Values const& values, mf::core::ExpressionType const& types);
 
-/// Whether the engine holds values of this kind in an input: all but constants, intermediates and `Discrete`.
-bool is_held_in_input(mf::core::ValueKind kind);
-/// The input that holds such a value, given its ground type.
+/// The input that holds a value of a kind and a ground type.
+/// Throws `std::logic_error` for a constant, an intermediate and a `Discrete`, which no input holds.
 TvDynamicSystemInputIdTag input_id(mf::core::ValueKind kind, lang::core::type::Id groundType);
 /// Whether the elements of an input are doubles; otherwise they are 32-bit integers.
 bool is_real_input(TvDynamicSystemInputIdTag id);
