@@ -1,0 +1,139 @@
+#include <algorithm>
+
+#include "corvanta_ds/dynamic_system_compiler.hpp"
+#include "corvanta_ds/zt_fcn_builder.hpp"
+#include "engine/method_name.hpp"
+#include "method/mode_fcn.hpp"
+#include "method/sparse_pattern.hpp"
+#include "mf/system_builder.hpp"
+#include "support/errors.hpp"
+
+namespace corvanta::compiler::core {
+namespace {
+
+using namespace mf::core;
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+/// A source feeds a capacitor through a coil and a switch; a diode lies across the capacitor.
+class Generators : public testing::Test {
+ protected:
+  Generators() {
+    service.clear();
+    service.enabled(true);
+    compiler.generateZTCode(true);
+
+    auto const closed = model.mode("closed", u > v);
+    model.mode("open", !closed);
+    auto const diode = model.intermediate("diode", exp(v));
+    model.equation(2 * dot(v) - i + diode);
+    model.equation(3 * dot(i) + v - select(closed, u, 0));
+    model.output("power", u * i);
+  }
+  ~Generators() override { service.enabled(false); }
+
+  DynamicSystemHandle compile() const { return compiler(model.system()); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> names;
+    for (auto const& entry : service.entries()) names.push_back(entry.name);
+    return names;
+  }
+  std::string textOf(std::string const& name) const {
+    auto const entries = service.entries();
+    auto const found =
+        std::find_if(entries.begin(), entries.end(), [&](auto const& e) { return e.name == name; });
+    return found == entries.end() ? "(not registered)" : std::get<std::string>(found->content);
+  }
+
+  KvModeFcn& service = KvModeFcn::get();
+  DynamicSystemCompiler compiler;
+  SystemBuilder model;
+  Expression const u = model.input("u");
+  Expression const v = model.variable("v");
+  Expression const i = model.variable("i");
+};
+
+TEST_F(Generators, RegisterTheModesAndThenTheMethods) {
+  compile();
+  EXPECT_THAT(names(), ElementsAre("MODE", "F", "DXF", "DXF_P", "DUF", "DUF_P", "A", "A_P", "B", "B_P", "C",
+                                   "C_P", "M", "M_P", "Y", "DXY", "DXY_P", "DUY", "DUY_P"));
+  EXPECT_EQ(textOf("MODE"), R"(function modes = compute_modes(x,u,t)
+
+  tmp1 = (u(1) > x(1));
+
+  mode1 = (u(1) > x(1));
+  mode2 = (~ tmp1);
+
+  modes = [mode1 mode2];
+
+end
+)");
+  EXPECT_THAT(textOf("F"), AllOf(StartsWith("function fs = compute_F(x,u,t,m)\n"),
+                                 HasSubstr("conditional(m(1),"), HasSubstr("fs = [f1(:)'];")));
+  // The derivative of the diode's current is a value that the system itself does not have.
+  EXPECT_THAT(textOf("DXF"), HasSubstr("exp(x(1))"));
+  EXPECT_THAT(textOf("Y"), HasSubstr("  f1 = cat(1, (u(1) .* x(2)));\n"));
+  EXPECT_EQ(textOf("C"), "") << "it has no entries";
+}
+
+TEST_F(Generators, RegisterThePatternsThatTheRecordGives) {
+  DynamicSystemHandle const compiled = compile();
+  TvDynamicSystemInput const noInput{};
+  for (auto const& [name, content] : service.entries()) {
+    auto const* const registered = std::get_if<Constant>(&content);
+    ASSERT_EQ(registered != nullptr, name.ends_with("_P")) << name;
+    if (!registered) continue;
+    TvDsMethodIdTag const id = torvik_engine::DynamicSystemMethodName::get().getDsId(name);
+    auto* const p =
+        static_cast<QbSparsityPattern*>(compiled->allocators[id](compiled.get(), qb_default_allocator()));
+    compiled->methods[id](compiled.get(), &noInput, p);
+    SparseMatrixPOD const expected{
+        p->numColumns, p->numRows, {p->jc, p->jc + p->numColumns + 1}, {p->ir, p->ir + p->jc[p->numColumns]}};
+    qb_destroy_sparsity_pattern(p, qb_default_allocator());
+    EXPECT_EQ(from(registered->get<lang::core::Tuple>()), expected) << name;
+  }
+}
+
+TEST_F(Generators, NeedBothSwitches) {
+  for (bool const isEnabled : {false, true}) {
+    service.enabled(isEnabled);
+    compiler.generateZTCode(!isEnabled);
+    compile();
+    EXPECT_THAT(names(), testing::IsEmpty());
+  }
+}
+
+TEST_F(Generators, RefuseAParameterAndNameItsObject) {
+  auto const load = model.value("r", Parameter{{}, model.origin("Load", "load.mdl", 3)});
+  model.equation(model.variable("leak") - v / load);
+  EXPECT_THAT(test::error_text<qbf::MessageException>([&] { compile(); }),
+              AllOf(HasSubstr("cannot use parameters"), HasSubstr("'Load'\n")));
+  EXPECT_THAT(names(), ElementsAre("MODE"));
+}
+
+TEST_F(Generators, RefuseModesThatAreNotBoolean) {
+  auto const refusal = [&] { return test::error_text<qbf::MessageException>([&] { compile(); }); };
+  Expression const gear = Conversion(model.parameter("p"), lang::core::type::Id::int32);
+  model.mode("unplaced", gear);
+  EXPECT_THAT(refusal(), testing::EndsWith("boolean modes only."));
+
+  Origin const box = model.origin("Box", "gears.mdl", 1);
+  Origin const lever = model.origin("Lever", "gears.mdl", 2);
+  model.value("first", Mode{gear, {lever}});
+  model.value("second", Mode{gear, {box, lever}});
+  EXPECT_THAT(refusal(),
+              testing::MatchesRegex("[^\n]*boolean modes only.\n[^\n]*'Box'[^\n]*\n[^\n]*'Lever'[^\n]*"));
+  EXPECT_THAT(names(), testing::IsEmpty());
+}
+
+TEST_F(Generators, CannotWriteTheCallOfASubsystem) {
+  SystemBuilder parent;
+  parent.instance("circuit", {"Circuit"});
+  EXPECT_THROW(compiler(SystemBundle{parent.system(), {{"Circuit", model.system()}}}),
+               CannotGenerateZENTAKFunctionInternal);
+}
+
+}  // namespace
+}  // namespace corvanta::compiler::core
