@@ -143,8 +143,13 @@ struct Problem {
     });
   }
 
+  static void noteMessage(int, char const*, char const*, char* text, void* self) {
+    static_cast<Problem*>(self)->message = text;
+  }
+
   Evaluator& evaluator;
   std::exception_ptr failure;
+  std::string message;  ///< The last thing that IDA had to say.
 };
 
 double largest_magnitude(std::span<double const> values) {
@@ -196,6 +201,7 @@ IdaStatistics integrate(Evaluator& evaluator, double endTime, IdaSettings const&
   auto const solver = own(IDACreate(workspace.context()), [](void* memory) { IDAFree(&memory); });
   void* const ida = solver.get();
   long const noLimit = -1;
+  check(IDASetErrHandlerFn(ida, Problem::noteMessage, &problem), "IDASetErrHandlerFn");
   check(IDAInit(ida, Problem::residual, evaluator.time(), x.get(), xDot.get()), "IDAInit");
   check(IDASetUserData(ida, &problem), "IDASetUserData");
   check(IDASStolerances(ida, settings.relativeTolerance, settings.absoluteTolerance), "IDASStolerances");
@@ -208,7 +214,7 @@ IdaStatistics integrate(Evaluator& evaluator, double endTime, IdaSettings const&
   double reached = 0;
   int const flag = IDASolve(ida, endTime, &reached, x.get(), xDot.get(), IDA_NORMAL);
   if (problem.failure) std::rethrow_exception(problem.failure);
-  check(flag, "IDASolve");
+  if (flag < 0) throw std::runtime_error("The solver gave up. " + problem.message);
   evaluator.time() = reached;
   std::ranges::copy(states, evaluator.states().begin());
 

@@ -22,8 +22,8 @@ void setup_logger_callback(TvDynamicSystem const* record, void* loggerHandle) {
 void generate_code_callback(TvDynamicSystem const* record, TvCgParams const* params, TvCgResults* results) {
   Wrapper const& block = Wrapper::of(record);
   auto const run = [&](auto const& generator, auto const& model) {
-    if (generator)
-      generator(model, block.settings.residualTolerance, *block.settings.unitContext, *params, *results);
+    if (!generator) return;
+    generator(model, block.settings.residualTolerance, *block.settings.unitContext, *params, *results);
   };
   std::visit(qbf::Overloaded{[&](SystemSource const& s) { run(s.codeGenerationFcn, s.system); },
                              [&](BundleSource const& s) { run(s.codeGenerationFcn, s.systemBundle); }},

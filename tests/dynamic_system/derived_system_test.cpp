@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "fixture.hpp"
+#include "method/mode_fcn.hpp"
 
 namespace test {
 namespace {
@@ -144,6 +145,19 @@ TEST(ParameterSystem, RefusesWhatDoesNotFitAndTriesAgain) {
 
   EXPECT_EQ(error_text<qbf::InternalException>([] { derive(DynamicSystemCompiler()(decay()), true); }),
             "ParameterSystemUnsupported");
+}
+
+TEST(DerivedSystem, WritesNoZentakText) {
+  auto& service = corvanta::compiler::core::KvModeFcn::get();
+  service.enabled(true);
+  DynamicSystemCompiler compiler;
+  compiler.generateZTCode(true);
+  auto const source = compiler(decay());
+  EXPECT_FALSE(service.entries().empty());
+  service.clear();
+  derive(source);
+  EXPECT_TRUE(service.entries().empty());
+  service.enabled(false);
 }
 
 /// `system` with the instances "a", "b", ... of the given subsystems.

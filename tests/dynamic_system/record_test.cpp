@@ -32,10 +32,48 @@ TEST(Record, ServesAProgramWrittenInC) {
   EXPECT_EQ(c_client_f_of(system.get(), states, "b", 1), 21);
 }
 
+TEST(Record, PointsEachFieldAtItsOwnTable) {
+  SystemBuilder model;
+  // Each item has an object and a file of its own name.
+  auto const origin = [&](char const* name) { return model.origin(name, name, 1); };
+  auto const x = model.variable("state"), p = model.parameter("real");
+  model.parameter("index", Id::uint32);
+  model.value("held", DiscreteExplicit{0.0, x});
+  model.value("count", DiscreteExplicit{Constant(0), Constant(1)});
+  model.output("output", model.input("input") * x);
+  model.equation(at(origin("equation"), dot(x) + x));
+  model.constraint(at(origin("constraint"), x - 1));
+  model.initialEquation(at(origin("start"), x - 2));
+  model.zeroCrossing({.expression = x, .origins = {origin("crossing")}});
+  model.assertion({at(origin("dynamic"), x > 0)});
+  model.assertion({at(origin("parameter"), p > 0)});
+  model.assertion({.pred = at(origin("initial"), x > 1), .flags = {MFFlagStrings::initialFlag()}});
+  auto const system = DynamicSystemCompiler()(model.system());
+
+  TvDynamicSystem const& s = *system;
+  using Texts = std::vector<std::string>;
+  EXPECT_THAT(
+      (Texts{s.inputs->path, s.outputs->path, s.observables->path, s.variableElements->path,
+             s.realDiscreteElements->path, s.nonRealDiscreteElements->path,
+             s.parameterElements[TV_PARAMETER_INDEX]->path, s.parameterElements[TV_PARAMETER_REAL]->path}),
+      ElementsAre("input", "output", "output", "state", "held", "count", "index", "real"));
+  Texts const items{"equation", "constraint", "start", "crossing", "dynamic", "parameter", "initial"};
+  EXPECT_EQ((Texts{s.equationElements->object, s.cerElements->object, s.icrElements->object,
+                   s.zeroCrossingElements->object, s.dynamicAsserts->object, s.parameterAsserts->object,
+                   s.initialAsserts->object}),
+            items);
+  EXPECT_EQ(
+      (Texts{s.equationOrigins->file, s.cerOrigins->file, s.icrOrigins->file, s.zeroCrossingOrigins->file,
+             s.dynamicAssertOrigins->file, s.parameterAssertOrigins->file, s.initialAssertOrigins->file}),
+      items);
+  EXPECT_FALSE(s.outputAnalysisFlag1 || s.outputAnalysisFlag2);
+}
+
 TEST(Record, EmptySystemHasNoTablesAndEveryMethod) {
   auto const system = DynamicSystemCompiler()(System());
   EXPECT_FALSE(system->inputs || system->variableElements || system->equationOrigins ||
                system->largeConstantData || system->parameterElements[TV_PARAMETER_REAL]);
+  EXPECT_TRUE(system->outputAnalysisFlag1 && system->outputAnalysisFlag2);
   Evaluator evaluator(*system);
   expect_sizes_follow_counts(evaluator);
 }
