@@ -34,9 +34,11 @@ class CORVANTA_DS_API TopRtp {
 
  private:
   struct Body : boost::intrusive_ref_counter<Body> {
+    Body(std::size_t index, std::size_t length);
+
     std::size_t length;
     std::size_t index;
-    std::size_t hash;
+    std::size_t hash = 0;
   };
   boost::intrusive_ptr<Body const> body_;
 };

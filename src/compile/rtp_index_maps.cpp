@@ -88,16 +88,18 @@ Source source_of(InstanceArgument const& argument, GroundType type, std::string 
   if (!passed || !unchanged_value(argument.value)) {
     refuse(argument, ds::UnsupportedArgument(instance, argument.name, argument.value));
   }
-  if (passed->type != type)
+  if (passed->type != type) {
     refuse(argument, ds::ArgumentOfWrongType(instance, argument.name, passed->type, type));
+  }
   return *passed->source;
 }
 
 /// Gives a parameter of `instance` the source that `argument` names.
 void bind_argument(InstanceArgument const& argument, Scope& instance, Scope const& holder) {
   auto const found = instance.parameters.find(argument.name);
-  if (found == instance.parameters.end())
+  if (found == instance.parameters.end()) {
     refuse(argument, ds::ArgumentOfNoParameter(instance.path, argument.name));
+  }
   Slot& slot = found->second;
   slot.source = source_of(argument, slot.type, instance.path, holder);
   if (std::size_t const count = count_of(*slot.source); count != slot.count) {
@@ -137,12 +139,12 @@ class FlatLayout {
 
 }  // namespace
 
-TopRtp::TopRtp(std::size_t index, std::size_t length) {
-  std::size_t hash = 0;
+TopRtp::Body::Body(std::size_t index, std::size_t length) : length(length), index(index) {
   boost::hash_combine(hash, index);
   boost::hash_combine(hash, length);
-  body_ = new Body{{}, length, index, hash};
 }
+
+TopRtp::TopRtp(std::size_t index, std::size_t length) : body_(new Body(index, length)) {}
 
 RtpMapData::RtpMapData(mf::core::SystemBundle const& bundle, SystemIOInfo const& topIoInfo,
                        SubsystemIoInfos const& subsystemIoInfos)

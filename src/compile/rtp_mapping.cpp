@@ -31,8 +31,9 @@ struct Transfer {
   }
 
   void require(char const* role, std::size_t count, std::size_t needed) const {
-    if (count < needed)
+    if (count < needed) {
       throw qbf::MessageException(ds::ParameterVectorTooShort(role, className, count, needed));
+    }
   }
 
   void copy() const {
