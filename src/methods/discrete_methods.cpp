@@ -44,7 +44,7 @@ Update update_in_slot(BuildContext const& context, ValuePath const& p, int slot)
   if (!context.expressionType()(update).isTuple()) {
     return {update, mf::core::zeros(discretes.type(p).withBase(GroundType::boolean))};
   }
-  auto const& parts = mf::core::untagged(update).get<mf::core::Join>().operands;
+  auto const& parts = update.get<mf::core::Join>().operands;
   constexpr std::size_t partCount = 4;
   if (parts.size() < partCount) {
     throw_model_error(context, ds::IncompleteUpdate(p, parts.size()), discretes.origin(p));

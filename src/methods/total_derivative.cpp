@@ -37,6 +37,8 @@ class DependencyCollector : public mf::core::Walk<DependencyCollector, Dependenc
     return intermediate ? &intermediate->first : nullptr;
   }
 
+  bool remembers(Expression const& e) const { return e.weight() >= mf::core::heavyWeight && e.isShared(); }
+
   Dependencies combine(Expression const& e, std::span<Dependencies> results) {
     Dependencies found{unite(results, &Dependencies::all), unite(results, &Dependencies::throughModes)};
     if (auto const* const path = e.getIf<ValuePath>(); path && modes_.position(*path)) {
@@ -53,8 +55,10 @@ class DependencyCollector : public mf::core::Walk<DependencyCollector, Dependenc
  private:
   ColumnSets::Set unite(std::span<Dependencies const> results, ColumnSets::Set Dependencies::*member) {
     parts_.clear();
-    for (Dependencies const& result : results) parts_.push_back(result.*member);
-    return sets_.unite(parts_);
+    for (Dependencies const& result : results) {
+      if (result.*member != ColumnSets::none) parts_.push_back(result.*member);
+    }
+    return parts_.empty() ? ColumnSets::none : sets_.unite(parts_);
   }
 
   BuildContext::ExpressionData const& modes_;
