@@ -13,7 +13,7 @@ constexpr std::uint32_t notKept = UINT32_MAX;
 
 class Scheduler {
  public:
-  explicit Scheduler(Graph& graph) : graph_(graph) {}
+  Scheduler(Graph& graph, std::size_t expectedSteps) : graph_(graph) { steps_.reserve(expectedSteps); }
 
   /// Appends the steps of a node, after those that it needs.
   void run(std::uint32_t id) {
@@ -206,7 +206,9 @@ class Scheduler {
 }  // namespace
 
 Program schedule(Graph graph, Goal const& goal) {
-  Scheduler scheduler(graph);
+  std::size_t expectedSteps = graph.nodes().size();
+  for (Elements const& result : goal.results) expectedSteps += result.isContiguous() ? 0 : result.size();
+  Scheduler scheduler(graph, expectedSteps);
   if (goal.effect != Graph::noEffect) scheduler.run(goal.effect);
   for (std::size_t member = 0; member < goal.results.size(); ++member) {
     lang::core::Type const& type = goal.type.isTuple() ? goal.type.members()[member] : goal.type;

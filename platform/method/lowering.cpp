@@ -72,16 +72,25 @@ class Lowering : public Walk<Lowering, Lowered> {
     if (e.is<Tag>() || (e.is<Call>() && e.get<Call>().function.lookupAxes() == 0))
       return std::move(operands.front());
 
+    bool const usesArrays = std::ranges::any_of(operands, [](Lowered const& x) { return !isScalarFormula(x); });
     ErrorSite const site{layout_.errorSink(), notes_, origins_.back()};
     Lowered result = isSubsystemCall(e) ? callSubsystem(e.get<ExternalCall>())
                      : e.is<ExternalCall>()
                          ? callExternal(e.get<ExternalCall>(), operands)
                          : lower_node(graph_, site, e, node_type(typer_, e, operands), operands);
     result.effect = graph_.takeEffect();
+    result.usesArrays = usesArrays;
     return result;
   }
 
+  /// Most nodes are shared only with other methods. If one does come up again, the graph has its values.
+  bool isCheap(Expression const&, Lowered const& value) {
+    return isScalarFormula(value) && value.effect == Graph::noEffect;
+  }
+
  private:
+  static bool isScalarFormula(Lowered const& value) { return value.elements.size() == 1 && !value.usesArrays; }
+
   static bool isSubsystemCall(Expression const& e) {
     return e.is<ExternalCall>() && is_subsystem_call_path(e.get<ExternalCall>().function);
   }

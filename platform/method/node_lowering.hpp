@@ -16,6 +16,7 @@ struct Lowered {
   exec::core::Elements elements;                        ///< Of a scalar or an array.
   std::shared_ptr<std::vector<Lowered> const> members;  ///< Of a tuple; their effects are part of its own.
   exec::core::Graph::Effect effect = exec::core::Graph::noEffect;  ///< What evaluating it does.
+  bool usesArrays = false;  ///< Itself or through its operands, so that its size does not tell its cost.
 };
 
 inline Lowered tuple_of(lang::core::Type type, std::vector<Lowered> members) {
