@@ -13,6 +13,7 @@ class CompiledModules {
  public:
   /// A compiled function, valid while its `CompiledModules` lives. It takes its result and its arguments as
   /// a `lang::core::ExternalFunctionInstance` does, and lets the exceptions of those that it calls pass.
+  /// The result must not overlap the arguments.
   ///
   /// Any number of threads may call it at once. It allocates only on a thread's first calls, and to report.
   struct Fcn {

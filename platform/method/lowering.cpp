@@ -47,6 +47,9 @@ class Lowering : public Walk<Lowering, Lowered> {
       case ExpressionKind::subsystemValuePath: return stored(layout_.at(e.get<SubsystemValuePath>()));
       case ExpressionKind::time: return stored({.first = {Area::argument, TV_DS_INPUT_TIME}});
       case ExpressionKind::startTime: return stored({.first = {Area::argument, TV_DS_INPUT_START_TIME}});
+      case ExpressionKind::colon:
+      case ExpressionKind::eye:
+      case ExpressionKind::uniformArray: return e.isShared() ? std::optional(generatedOnce(e)) : std::nullopt;
       default: break;
     }
     if (is_early_node(e) || e.is<Dot>()) throw ModelError(method_messages::NotCompilable(e.id(), e));
@@ -72,7 +75,8 @@ class Lowering : public Walk<Lowering, Lowered> {
     if (e.is<Tag>() || (e.is<Call>() && e.get<Call>().function.lookupAxes() == 0))
       return std::move(operands.front());
 
-    bool const usesArrays = std::ranges::any_of(operands, [](Lowered const& x) { return !isScalarFormula(x); });
+    bool const usesArrays =
+        std::ranges::any_of(operands, [](Lowered const& x) { return !isScalarFormula(x); });
     ErrorSite const site{layout_.errorSink(), notes_, origins_.back()};
     Lowered result = isSubsystemCall(e) ? callSubsystem(e.get<ExternalCall>())
                      : e.is<ExternalCall>()
@@ -89,7 +93,9 @@ class Lowering : public Walk<Lowering, Lowered> {
   }
 
  private:
-  static bool isScalarFormula(Lowered const& value) { return value.elements.size() == 1 && !value.usesArrays; }
+  static bool isScalarFormula(Lowered const& value) {
+    return value.elements.size() == 1 && !value.usesArrays;
+  }
 
   static bool isSubsystemCall(Expression const& e) {
     return e.is<ExternalCall>() && is_subsystem_call_path(e.get<ExternalCall>().function);
@@ -97,6 +103,12 @@ class Lowering : public Walk<Lowering, Lowered> {
 
   static Lowered stored(ArgumentLayout::Symbol const& symbol) {
     return {symbol.type, {symbol.first, element_count(symbol.type)}};
+  }
+
+  /// The walk keeps no node without operands, but these stand for many elements.
+  Lowered generatedOnce(Expression const& e) {
+    Lowered const* const known = generated_.find(e.address());
+    return known ? *known : generated_.insert(e.address(), e, combine(e, {}));
   }
 
   /// The definition of one of the method's own intermediates, which no typer has seen, in its declared shape.
@@ -142,6 +154,7 @@ class Lowering : public Walk<Lowering, Lowered> {
   ExternalFunctionResolver const& resolver_;
   ExpressionType const typer_;  ///< It is asked about no atom, and so need not know any.
   InlinedCalls calls_;
+  AddressMap<Lowered> generated_;
   std::vector<Origin const*> origins_{nullptr};  ///< The nearest origin at each tag that is being visited.
 };
 

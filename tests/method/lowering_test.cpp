@@ -159,6 +159,17 @@ TEST(LoweringOfLargeExpressions, NeedsNeitherRecursionNorASecondVisit) {
   }
 }
 
+TEST(LoweringOfLargeExpressions, WorksASharedArrayOutOnce) {
+  constexpr std::size_t count = 100'000;
+  SystemBuilder model;
+  Expression const x = model.variable("x", zeros(matrix_type(count)));
+  Expression const ones = UniformArray{1.0, {count, 1}};
+  Expression const total = 2 * element(Accum(x, 1, lang::core::Reduction::sum), 0);
+  Expressions rows;
+  while (rows.size() < count) rows.push_back(total + element(ones, rows.size()));
+  EXPECT_THAT(compiled(model, column(rows)).values("F", states({1, 2})), Each(7));
+}
+
 /// A system whose "F" is `own` and then the "F" of each instance.
 test::CompiledMethods composed(SystemBuilder const& model, Expression const& own,
                                test::CompiledMethods::Subsystems const& subsystems) {
@@ -189,6 +200,21 @@ Expression table_term(SystemBuilder& model, int first) {
   Expression const table =
       model.constant("table", Array<int>({12, 1}, [&](std::size_t i) { return first + i; }));
   return to_real(BlockIndex(table, model.parameter("k", Ground::int32))) * model.variable("v") + Time();
+}
+
+TEST(ConstantTable, ALargeTableIsReadInPlace) {
+  SystemBuilder model;
+  Expression const grid = to_real(Colon(0, 11));
+  Expression const table = model.constant("table", lang::core::make_constant(matrix_type(11)));
+  auto const methods = compiled(model, Call(Function::lookup1d(), {grid, table, 1.5}));
+
+  std::array<double, 11> const other{0, 10, 20};
+  void const* const entry = other.data();
+  std::array<void const*, TV_DS_NUM_INPUTS + 2> arguments{};
+  arguments[TV_DS_NUM_INPUTS] = &entry;
+  double result = 0;
+  methods.function("F")(&result, arguments.data());
+  EXPECT_EQ(result, 15);
 }
 
 TEST(SubsystemCalls, PassOnSharesOfTheInputsAndOfTheConstantTableAndTheSink) {
