@@ -132,17 +132,22 @@ class Emitter : Xbyak::CodeGenerator {
     for (std::size_t position = 0; position < program_.steps.size(); ++position) {
       Step const& step = program_.steps[position];
       registers_.beginStep(position);
-      registers_.finishStep(gives_value(step.opcode) ? std::optional(compute(step).getIdx())
-                                                     : (act(step), std::nullopt));
+      if (gives_value(step.opcode)) {
+        registers_.finishStep(compute(step).getIdx());
+      } else {
+        act(step);
+        registers_.finishStep(std::nullopt);
+      }
     }
     L(exit_);
     add(rsp, parameters.size() * sizeof(void*));
     std::for_each(calleeSaved.rbegin(), calleeSaved.rend(), [&](Reg64 const& reg) { pop(reg); });
     ret();
 
+    // Calls go through this table, which is shorter than an address in each of them.
     align(sizeof(void*));
-    for (std::size_t i = 0; i < functions_.size(); ++i) address(functions_[i], program_.functions[i]);
-    address(runRoutine_, run_routine);
+    for (std::size_t i = 0; i < functions_.size(); ++i) defineAddress(functions_[i], program_.functions[i]);
+    defineAddress(runRoutine_, run_routine);
     ready();
     return {{getCode(), getCurr()}, registers_.slotCount() * sizeof(double)};
   }
@@ -151,7 +156,7 @@ class Emitter : Xbyak::CodeGenerator {
   static constexpr std::size_t usualStepBytes = 8;
 
   template <class F>
-  void address(Label& label, F* function) {
+  void defineAddress(Label& label, F* function) {
     L(label);
     dq(reinterpret_cast<std::uintptr_t>(function));
   }
@@ -188,6 +193,7 @@ class Emitter : Xbyak::CodeGenerator {
 
     Operand a = step.a;
     Operand b = step.b;
+    // The first operand is overwritten, and the second may stay in memory unless the operation is bitwise.
     bool const isBetterFirst =
         registers_.isExpendable(b) ||
         (is_bitwise(step.opcode) ? !registers_.registerOf(b) : !registers_.registerOf(a));

@@ -1,5 +1,6 @@
 #include "method/method_compiler.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -7,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "any_expressions.hpp"
+#include "method/parallel.hpp"
 #include "method_systems.hpp"
 #include "support/errors.hpp"
 
@@ -108,6 +110,18 @@ TEST(MethodCompiler, EveryThreadCountThrowsForTheFirstMethodThatFails) {
   for (unsigned long const threads : {1, 8}) {
     EXPECT_EQ(test::error_text<std::range_error>([&] { compile({}, methods, threads); }), "1");
   }
+}
+
+TEST(ParallelFor, KeepsToItsThreadCount) {
+  std::atomic<int> running = 0;
+  std::vector<int> visits(200);
+  parallel_for(visits.size(), 2, [&](std::size_t i) {
+    EXPECT_LE(++running, 2);
+    ++visits[i];
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    --running;
+  });
+  EXPECT_THAT(visits, Each(1));
 }
 
 }  // namespace
