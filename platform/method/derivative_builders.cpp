@@ -91,12 +91,11 @@ SubsystemRealMatrixInfoFcn::SubsystemRealMatrixInfoFcn(
       differentiator_(std::move(differentiator)),
       selector_(std::move(selector)) {}
 
-MatrixInfo SubsystemRealMatrixInfoFcn::operator()(qbf::BasicZtIdPath<1> const& subsystem,
-                                                  mf::core::SubsystemId const& instance,
+MatrixInfo SubsystemRealMatrixInfoFcn::operator()(mf::core::SubsystemInstances const& instances,
                                                   boost::any const& context,
                                                   DependencyValues const& dependencies,
                                                   SubsystemMethodInfos const& infos) const {
-  return derivative_info(values_(context, dependencies), pairs_(subsystem, instance, infos), types_(context),
+  return derivative_info(values_(context, dependencies), pairs_(instances, infos), types_(context),
                          differentiator_(context), selector_(context));
 }
 

@@ -30,20 +30,19 @@ class RealMethodDerivativeBuilder : public JacobianMethodBuilder {
                               SelectorFcn selector, SparseComposition composition);
 };
 
-/// Describes the derivative of a system's own values by the variables of one of its subsystem instances.
+/// Describes the derivative of a system's own values by the variables of its subsystem instances.
 class SubsystemRealMatrixInfoFcn {
  public:
-  using PairsFcn = boost::function<VarSizePairs(qbf::BasicZtIdPath<1> const& subsystem,
-                                                mf::core::SubsystemId const&, SubsystemMethodInfos const&)>;
+  using PairsFcn =
+      boost::function<VarSizePairs(mf::core::SubsystemInstances const&, SubsystemMethodInfos const&)>;
 
   SubsystemRealMatrixInfoFcn(JacobianMethodBuilder::SizedValuesFcn values, PairsFcn pairs,
                              ExpressionTypeFcn types, JacobianMethodBuilder::DifferentiatorFcn differentiator,
                              JacobianMethodBuilder::SelectorFcn selector);
 
   /// The result does not refer to `context`. Its row function serves one thread.
-  SparseMethodBuilder::MatrixInfo operator()(qbf::BasicZtIdPath<1> const& subsystem,
-                                             mf::core::SubsystemId const& instance, boost::any const& context,
-                                             DependencyValues const& dependencies,
+  SparseMethodBuilder::MatrixInfo operator()(mf::core::SubsystemInstances const& instances,
+                                             boost::any const& context, DependencyValues const& dependencies,
                                              SubsystemMethodInfos const& infos) const;
 
  private:

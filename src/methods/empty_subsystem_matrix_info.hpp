@@ -13,9 +13,8 @@ inline SparseMatrixConstructor::RowFcn empty_rows(SizedValues rows) {
 
 /// The `SubsystemMatrixInfoFcn` of a method whose rows have no entries in the columns of any instance.
 struct EmptySubsystemMatrixInfo {
-  MatrixInfo operator()(qbf::BasicZtIdPath<1> const&, mf::core::SubsystemId const&,
-                        BuildContext const& context, DependencyValues const& dependencies,
-                        SubsystemMethodInfos const&) const {
+  MatrixInfo operator()(mf::core::SubsystemInstances const&, BuildContext const& context,
+                        DependencyValues const& dependencies, SubsystemMethodInfos const&) const {
     SizedValues const values = rows(context, dependencies);
     return {values.size(), {}, empty_rows(values)};
   }

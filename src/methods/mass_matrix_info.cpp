@@ -25,8 +25,8 @@ MatrixInfo MassMatrixInfo::operator()(BuildContext const& context,
   return matrix_info(rows(context, dependencies), context.inputInfo(TV_DS_INPUT_STATES).pairs());
 }
 
-MatrixInfo EmptySubsystemMassMatrixInfo::operator()(qbf::BasicZtIdPath<1> const&,
-                                                    mf::core::SubsystemId const&, BuildContext const& context,
+MatrixInfo EmptySubsystemMassMatrixInfo::operator()(mf::core::SubsystemInstances const&,
+                                                    BuildContext const& context,
                                                     DependencyValues const& dependencies,
                                                     SubsystemMethodInfos const&) const {
   return matrix_info(rows(context, dependencies), {});

@@ -13,9 +13,8 @@ struct MassMatrixInfo {
 
 /// Its `SubsystemMatrixInfoFcn`: no system takes the time derivative of a state of its instances.
 struct EmptySubsystemMassMatrixInfo {
-  MatrixInfo operator()(qbf::BasicZtIdPath<1> const&, mf::core::SubsystemId const&,
-                        BuildContext const& context, DependencyValues const& dependencies,
-                        SubsystemMethodInfos const&) const;
+  MatrixInfo operator()(mf::core::SubsystemInstances const&, BuildContext const& context,
+                        DependencyValues const& dependencies, SubsystemMethodInfos const&) const;
 
   RowMapsFcn rows;
 };

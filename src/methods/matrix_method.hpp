@@ -21,13 +21,12 @@ struct MatrixMethod {
   }
 };
 
-/// The `SubsystemMatrixInfoFcn` of the columns that `Extractor` gives an instance.
+/// The `SubsystemMatrixInfoFcn` of the columns that `Extractor` gives the instances.
 template <class Access, class Extractor>
 struct MatrixMethodSVP {
-  MatrixInfo operator()(qbf::BasicZtIdPath<1> const& subsystem, mf::core::SubsystemId const& instance,
-                        BuildContext const& context, DependencyValues const&,
-                        SubsystemMethodInfos const& infos) const {
-    return stored_matrix_info<Access>(context, Extractor()(subsystem, instance, infos));
+  MatrixInfo operator()(mf::core::SubsystemInstances const& instances, BuildContext const& context,
+                        DependencyValues const&, SubsystemMethodInfos const& infos) const {
+    return stored_matrix_info<Access>(context, Extractor()(instances, infos));
   }
 };
 

@@ -109,12 +109,11 @@ MethodBuildResult TotalDerivativeBuilder::operator()(boost::any const& anyContex
           .pattern = from(matrix.pattern)};
 }
 
-MatrixInfo TotalDerivativeSubsystemMatrixInfo::operator()(qbf::BasicZtIdPath<1> const& subsystem,
-                                                          mf::core::SubsystemId const& instance,
+MatrixInfo TotalDerivativeSubsystemMatrixInfo::operator()(mf::core::SubsystemInstances const& instances,
                                                           BuildContext const& context,
                                                           DependencyValues const& dependencies,
                                                           SubsystemMethodInfos const& infos) const {
-  return build_total_derivative_matrix_info(pairs(subsystem, instance, infos), context.modeData(),
+  return build_total_derivative_matrix_info(pairs(instances, infos), context.modeData(),
                                             context.intermediateValues(), values(context, dependencies),
                                             modeDependenciesOnly);
 }

@@ -27,14 +27,11 @@ struct TotalDerivativeBuilder {
 
 /// The `SubsystemMatrixInfoFcn` of such a method by the states.
 struct TotalDerivativeSubsystemMatrixInfo {
-  MatrixInfo operator()(qbf::BasicZtIdPath<1> const& subsystem, mf::core::SubsystemId const& instance,
-                        BuildContext const& context, DependencyValues const& dependencies,
-                        SubsystemMethodInfos const& infos) const;
+  MatrixInfo operator()(mf::core::SubsystemInstances const& instances, BuildContext const& context,
+                        DependencyValues const& dependencies, SubsystemMethodInfos const& infos) const;
 
   bool modeDependenciesOnly;
-  std::function<VarSizePairs(qbf::BasicZtIdPath<1> const&, mf::core::SubsystemId const&,
-                             SubsystemMethodInfos const&)>
-      pairs;
+  std::function<VarSizePairs(mf::core::SubsystemInstances const&, SubsystemMethodInfos const&)> pairs;
   std::function<SizedValues(BuildContext const&, DependencyValues const&)> values;
 };
 

@@ -80,21 +80,23 @@ AdaptedSubsystemRealMatrixInfoFcnRegular::AdaptedSubsystemRealMatrixInfoFcnRegul
     : SubsystemRealMatrixInfoFcn(std::move(values), std::move(pairs), get_expression_type,
                                  get_id_differentiator, JacobianMethodBuilder::defaultSelector()) {}
 
-MatrixInfo AdaptedSubsystemRealMatrixInfoFcnRegular::operator()(qbf::BasicZtIdPath<1> const& subsystem,
-                                                                mf::core::SubsystemId const& instance,
+MatrixInfo AdaptedSubsystemRealMatrixInfoFcnRegular::operator()(mf::core::SubsystemInstances const& instances,
                                                                 BuildContext const& context,
                                                                 DependencyValues const& dependencies,
                                                                 SubsystemMethodInfos const& infos) const {
-  return SubsystemRealMatrixInfoFcn::operator()(subsystem, instance, context, dependencies, infos);
+  return SubsystemRealMatrixInfoFcn::operator()(instances, context, dependencies, infos);
 }
 
-VarSizePairs SVPVarsizeExtractor::operator()(qbf::BasicZtIdPath<1> const& subsystem,
-                                             mf::core::SubsystemId const& instance,
+VarSizePairs SVPVarsizeExtractor::operator()(mf::core::SubsystemInstances const& instances,
                                              SubsystemMethodInfos const& infos) const {
-  return qbf::transformed(infos.at(subsystem).ioInfo.interfaceVariables, [&](auto const& variable) {
-    return std::pair(mf::core::Var(mf::core::SubsystemValuePath{instance, variable.first}),
-                     lang::core::element_count(variable.second.type));
-  });
+  VarSizePairs columns;
+  for (auto const& [id, instance] : instances) {
+    for (auto const& [path, variable] : infos.at(instance.subsystemName).ioInfo.interfaceVariables) {
+      columns.push_back(
+          {mf::core::Var(mf::core::SubsystemValuePath{id, path}), element_count(variable.type)});
+    }
+  }
+  return columns;
 }
 
 }  // namespace corvanta::compiler::core

@@ -39,22 +39,20 @@ struct AdaptedSparseMethodBuilder : SparseMethodBuilder {
 struct AdaptedSubsystemRealMatrixInfoFcnRegular : SubsystemRealMatrixInfoFcn {
   AdaptedSubsystemRealMatrixInfoFcnRegular(JacobianMethodBuilder::SizedValuesFcn values, PairsFcn pairs);
 
-  MatrixInfo operator()(qbf::BasicZtIdPath<1> const& subsystem, mf::core::SubsystemId const& instance,
-                        BuildContext const& context, DependencyValues const& dependencies,
-                        SubsystemMethodInfos const& infos) const;
+  MatrixInfo operator()(mf::core::SubsystemInstances const& instances, BuildContext const& context,
+                        DependencyValues const& dependencies, SubsystemMethodInfos const& infos) const;
 };
 
-/// The columns of an instance in a matrix by the states: its interface variables, as its parent names them.
+/// The columns of instances in a matrix by the states: their interface variables, as the parent names them.
 struct SVPVarsizeExtractor {
   /// Throws `std::out_of_range` for a subsystem that `infos` does not hold.
-  VarSizePairs operator()(qbf::BasicZtIdPath<1> const& subsystem, mf::core::SubsystemId const& instance,
+  VarSizePairs operator()(mf::core::SubsystemInstances const& instances,
                           SubsystemMethodInfos const& infos) const;
 };
 
-/// The columns of an instance in any other matrix: its parent can name nothing but its states.
+/// Their columns in any other matrix: a parent can name nothing but their states.
 struct EmptyVarsizeExtractor {
-  VarSizePairs operator()(qbf::BasicZtIdPath<1> const&, mf::core::SubsystemId const&,
-                          SubsystemMethodInfos const&) const {
+  VarSizePairs operator()(mf::core::SubsystemInstances const&, SubsystemMethodInfos const&) const {
     return {};
   }
 };

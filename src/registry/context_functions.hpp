@@ -23,11 +23,12 @@ using PairsFcn = boost::function<VarSizePairs(BuildContext const&)>;
 /// The matrix of a system's own rows and columns.
 using MatrixInfoFcn = boost::function<MatrixInfo(BuildContext const&, DependencyValues const&)>;
 
-/// The matrix of a system's own rows and the columns of one of its instances. Those are the interface
-/// variables of the instance, in order; or, for a method whose columns are not states, none for any instance.
+/// The matrix of a system's own rows and the columns of its instances: their interface variables in order, or
+/// none for a method whose columns are not states. It serves all instances at once, since a pass over the
+/// rows for each would be quadratic.
 using SubsystemMatrixInfoFcn =
-    boost::function<MatrixInfo(qbf::BasicZtIdPath<1> const& subsystem, mf::core::SubsystemId const& instance,
-                               BuildContext const&, DependencyValues const&, SubsystemMethodInfos const&)>;
+    boost::function<MatrixInfo(mf::core::SubsystemInstances const& instances, BuildContext const&,
+                               DependencyValues const&, SubsystemMethodInfos const&)>;
 
 /// The context that a builder was handed. Throws `boost::bad_any_cast` if it is anything else.
 inline BuildContext const& build_context(boost::any const& context) {

@@ -18,8 +18,6 @@ std::vector<std::size_t> add_offsets(std::vector<std::size_t> const& a, std::vec
 struct InstanceCall {
   Expression expression() const;
 
-  mf::core::SubsystemId const& instance;
-  qbf::BasicZtIdPath<1> const& subsystem;
   SubsystemMethodInfo const& info;
   qbf::BasicZtIdPath<1> callee;
   std::string resultPath;  ///< The callee, then the instance.

@@ -6,13 +6,14 @@
 namespace corvanta::compiler::core {
 namespace {
 
-/// The entries that the parent's rows have in the columns of an instance.
+/// The entries that the parent's rows have in the columns of the interface variables of all instances.
 struct Coupling {
   SparseMatrixPOD pattern;
   Expression values;
-  /// From a column of the instance's own matrix to that of `pattern`, for its interface variables.
-  boost::unordered_map<std::size_t, std::size_t> columnOf;
 };
+
+/// From a column of one instance's own matrix to that of the coupling.
+using ColumnMap = boost::unordered_map<std::size_t, std::size_t>;
 
 /// Neighbouring entries of a matrix, and the rows that they have in the composed one.
 struct ColumnPiece {
@@ -43,16 +44,16 @@ ColumnPiece slice_pattern_column(Expression const& values, SparseMatrixPOD const
   return piece;
 }
 
-ColumnPiece coupled_entries(Coupling const& coupling, std::size_t instanceColumn) {
-  auto const found = coupling.columnOf.find(instanceColumn);
-  if (found == coupling.columnOf.end()) return {};
+ColumnPiece coupled_entries(Coupling const& coupling, ColumnMap const& columns, std::size_t instanceColumn) {
+  auto const found = columns.find(instanceColumn);
+  if (found == columns.end()) return {};
   auto const& starts = coupling.pattern.jc;
   return slice_pattern_column(coupling.values, coupling.pattern, starts.at(found->second),
                               starts.at(found->second + 1), 0);
 }
 
-void merge_subsystem_pattern(Gathered& gathered, Coupling const& coupling, Expression const& values,
-                             SparseMatrixPOD const& own, bool sharesColumn) {
+void merge_subsystem_pattern(Gathered& gathered, Coupling const& coupling, ColumnMap const& columns,
+                             Expression const& values, SparseMatrixPOD const& own, bool sharesColumn) {
   SparseMatrixPOD& all = gathered.pattern;
   // The instance's entries are cut only where the parent has some in between, so the pieces are few.
   std::size_t taken = 0;
@@ -60,7 +61,7 @@ void merge_subsystem_pattern(Gathered& gathered, Coupling const& coupling, Expre
     all.jc.back() += own.jc.back();
   } else {
     for (std::size_t j = 0; j < own.columns; ++j) {
-      ColumnPiece const above = coupled_entries(coupling, j);
+      ColumnPiece const above = coupled_entries(coupling, columns, j);
       if (!above.rows.empty()) {
         gathered.append(slice_pattern_column(values, own, taken, own.jc[j], all.rows));
         gathered.append(above);
@@ -75,21 +76,26 @@ void merge_subsystem_pattern(Gathered& gathered, Coupling const& coupling, Expre
   all.rows += own.rows;
 }
 
-Coupling make_coupling(InstanceCall const& call, MatrixInfo const& matrixInfo, lang::core::type::Id type,
+Coupling make_coupling(qbf::ZtId const& methodName, MatrixInfo const& matrixInfo, lang::core::type::Id type,
                        IntermediateValues& intermediates) {
   if (matrixInfo.columns.empty()) return {};
   auto const matrix = construct_matrix(matrixInfo, type);
-  Coupling coupling{from(matrix.pattern)};
-  if (coupling.pattern.ir.empty()) return {};
+  SparseMatrixPOD pattern = from(matrix.pattern);
+  if (pattern.ir.empty()) return {};
+  Expression const values =
+      add_intermediate(intermediates, qbf::join_dotted(subsystem_call_path(methodName, "all").view(), "rt"),
+                       matrix.value, lang::core::matrix_type(pattern.ir.size(), 1, type));
+  return {std::move(pattern), values};
+}
 
-  coupling.values = add_intermediate(intermediates, qbf::join_dotted(call.resultPath, "rt"), matrix.value,
-                                     lang::core::matrix_type(coupling.pattern.ir.size(), 1, type));
-  std::size_t column = 0;
-  for (auto const& [path, variable] : call.info.ioInfo.interfaceVariables) {
+/// The columns of the next instance, which begin at `next`; that is moved past them.
+ColumnMap take_columns(SystemIOInfo const& instance, std::size_t& next) {
+  ColumnMap columns;
+  for (auto const& [path, variable] : instance.interfaceVariables) {
     auto const [first, end] = span(variable.range);
-    for (std::size_t position = first; position < end; ++position) coupling.columnOf[position] = column++;
+    for (std::size_t position = first; position < end; ++position) columns[position] = next++;
   }
-  return coupling;
+  return columns;
 }
 
 }  // namespace
@@ -99,14 +105,19 @@ CompostionResult<SparseMatrixConstructor::SparseMatrix> compose_sparse_subsystem
     SubsystemMatrixInfoFcn const& subsystemMatrixInfo, BuildContext const& context,
     DependencyValues const& dependencies, SubsystemMethodInfos const& infos, bool sharesColumn,
     lang::core::type::Id elementType) {
-  if (context.system().subsystemInstances.empty()) {
+  mf::core::SubsystemInstances const& instances = context.system().subsystemInstances;
+  if (instances.empty()) {
     return {
         {base.pieces.empty() ? zero_size_array_of_type(elementType) : base.value, base.pieces, base.pattern}};
   }
 
   IntermediateValues intermediates;
   Gathered gathered{base.pieces, from(base.pattern)};
-  bool mayCouple = !sharesColumn;
+  Coupling const coupling =
+      sharesColumn ? Coupling()
+                   : make_coupling(methodName, subsystemMatrixInfo(instances, context, dependencies, infos),
+                                   elementType, intermediates);
+  std::size_t nextColumn = 0;
   for (InstanceCall const& call : instance_calls(methodName, context, infos)) {
     SparseMatrixPOD const& own = call.info.patterns.at(methodName);
     elementType = own.type;
@@ -115,16 +126,9 @@ CompostionResult<SparseMatrixConstructor::SparseMatrix> compose_sparse_subsystem
       values = add_intermediate(intermediates, call.resultPath, call.expression(),
                                 lang::core::matrix_type(own.ir.size(), 1, own.type));
     }
-
-    Coupling coupling;
-    if (mayCouple) {
-      MatrixInfo const info =
-          subsystemMatrixInfo(call.subsystem, call.instance, context, dependencies, infos);
-      coupling = make_coupling(call, info, own.type, intermediates);
-      // Each answer costs a pass over the parent's rows, which is saved once it is known to have no columns.
-      mayCouple = !info.columns.empty() || call.info.ioInfo.interfaceVariables.empty();
-    }
-    merge_subsystem_pattern(gathered, coupling, values, own, sharesColumn);
+    ColumnMap const columns =
+        coupling.values.empty() ? ColumnMap() : take_columns(call.info.ioInfo, nextColumn);
+    merge_subsystem_pattern(gathered, coupling, columns, values, own, sharesColumn);
   }
   return {{concatenate_pieces(gathered.pieces, elementType), gathered.pieces, {from(gathered.pattern)}},
           intermediates};

@@ -183,7 +183,7 @@ TEST_F(Builders, TheRowsOfAParentAreDifferentiatedByTheVariablesOfAnInstance) {
       },
       [&](boost::any const&) -> auto& { return withInstance; }, differentiator,
       JacobianMethodBuilder::defaultSelector());
-  auto const result = construct_matrix(describe("Cell", "cell", {}, {}, {}), Id::real);
+  auto const result = construct_matrix(describe({}, {}, {}, {}), Id::real);
   EXPECT_EQ(from(result.pattern), (SparseMatrixPOD{1, 3, {0, 1}, {2}}));
   EXPECT_THAT(point(result.value), ElementsAre(2));
 }

@@ -52,12 +52,12 @@ struct Composition : testing::Test {
   /// The parent has two rows and the entry 0.5 in the first; its second has 0.25 under each interface
   /// variable.
   CompostionResult<SparseMatrix> sparse(bool sharesColumn = false) const {
-    auto const coupling = [](auto const& subsystem, auto const& instance, auto const&, auto const&,
-                             auto const& all) {
-      return MatrixInfo{
-          2, SVPVarsizeExtractor()(subsystem, instance, all), [=](std::size_t i) {
-            return i == 0 ? RowInfo{{}, 1} : RowInfo{{{Var(SubsystemValuePath{instance, "v"}), 0.25}}, 1};
-          }};
+    auto const coupling = [](SubsystemInstances const& instances, auto const&, auto const&, auto const& all) {
+      RowInfo second{{}, 1};
+      for (auto const& entry : instances) second.entries.emplace(SubsystemValuePath{entry.first, "v"}, 0.25);
+      return MatrixInfo{2, SVPVarsizeExtractor()(instances, all), [=](std::size_t i) {
+                          return i == 0 ? RowInfo{{}, 1} : second;
+                        }};
     };
     SparseMatrix const base{column({0.5}), {{0.5, 1}}, {from(SparseMatrixPOD{1, 2, {0, 1}, {0}})}};
     return DsSparseMethodComposition{TV_DS_METHOD_A, coupling, sharesColumn}(base, context(), {}, infos);
@@ -103,19 +103,17 @@ TEST_F(Composition, PutsTheParentsEntriesAboveThoseOfTheInstanceInItsColumns) {
   EXPECT_EQ(from(matrix.pattern), (SparseMatrixPOD{3, 5, {0, 1, 3, 5}, {0, 2, 4, 1, 3}}));
   EXPECT_EQ(elements(matrix.value, intermediates), (Numbers{0.5, 10, 11, 0.25, 12}));
 
-  std::string const path = subsystem_call_path(method, "S").str() + ".s";
   ASSERT_EQ(intermediates.size(), 2);
-  EXPECT_EQ(intermediates.entry(0).first, ValuePath(path));
-  EXPECT_EQ(intermediates.entry(0).second.second, matrix_type(3));
-  EXPECT_EQ(intermediates.entry(1).first, ValuePath(path + ".rt"));
-  EXPECT_EQ(intermediates.entry(1).second.second, matrix_type(1));
+  EXPECT_EQ(intermediates.entry(0).second.second, matrix_type(1));
+  EXPECT_EQ(intermediates.at(subsystem_call_path(method, "S").str() + ".s").second, matrix_type(3));
 }
 
 TEST_F(Composition, CountsTheShareOfAnInstanceThatContributesNothing) {
+  infos["all"] = infos.at("S");
   model.instance("first", {"S"});
   model.instance("idle", {"Idle"});
-  // Its call would have the name of the parent's entries in the columns of the first.
-  model.instance("first.rt", {"S"});
+  // Its call would have the name of the parent's entries in the columns of the instances.
+  model.instance("rt", {"all"});
   std::vector<std::array<std::size_t, 4>> const expectedStarts{{1, 1, 0, 1}, {7, 1, 0, 4}};
 
   auto const [values, calls] = dense();
