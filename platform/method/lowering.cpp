@@ -14,7 +14,6 @@ using namespace mf::core;
 using exec::core::Area;
 using exec::core::Elements;
 using exec::core::Graph;
-using exec::core::Operand;
 using lang::core::Type;
 
 /// Appends the elements of each scalar and array within `value`.
