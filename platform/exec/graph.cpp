@@ -7,6 +7,8 @@
 namespace exec::core {
 namespace {
 
+constexpr std::uint32_t noUser = UINT32_MAX;
+
 /// `count`, if an operand can have that number.
 std::uint32_t checked_number(std::size_t count, char const* what) {
   constexpr std::size_t limit = std::size_t{1} << Operand::numberBits;
@@ -62,26 +64,35 @@ Operand Graph::call(ScalarFunction function, Operand a, Operand b) {
 std::uint32_t Graph::append(Step step, bool isOrdered) {
   step.id = checked_number(nodes_.size(), "operations");
   nodes_.push_back({step, isOrdered});
+  firstUsers_.push_back(noUser);
   return step.id;
 }
 
 Operand Graph::value(Step const& step) {
-  if (isOrdered(step.a) || isOrdered(step.b)) {
-    perform(append(step, true));
-    return {Area::value, pending_.back()};
-  }
-  std::size_t const kind = static_cast<std::size_t>(step.opcode) + step.detail;
-  std::size_t const hash = qbf::hash_mix(qbf::hash_mix(kind, step.a.bits()), step.b.bits());
-  std::size_t id = pureValues_.find(hash, [&](std::size_t i) {
+  if (!isOrdered(step.a) && !isOrdered(step.b)) return {Area::value, findOrAppend(step)};
+  perform(append(step, true));
+  return {Area::value, pending_.back()};
+}
+
+std::uint32_t Graph::findOrAppend(Step const& step) {
+  auto const matches = [&](std::size_t i) {
     Step const& other = nodes_[i].step;
     return other.opcode == step.opcode && other.a == step.a && other.b == step.b &&
            other.detail == step.detail;
-  });
-  if (id == qbf::HashIndex::npos) {
-    id = append(step, false);
-    pureValues_.insert(hash, id);
+  };
+  // Most values have one user. Keeping it beside the value spares a visit to a table that outgrows the cache.
+  bool const isSecondLater =
+      step.b.area == Area::value && (step.a.area != Area::value || step.b.number > step.a.number);
+  if (Operand const latest = isSecondLater ? step.b : step.a; latest.area == Area::value) {
+    std::uint32_t const user = firstUsers_[latest.number];
+    if (user == noUser) return firstUsers_[latest.number] = append(step, false);
+    if (matches(user)) return user;
   }
-  return {Area::value, id};
+  std::size_t const kind = static_cast<std::size_t>(step.opcode) + step.detail;
+  std::size_t const hash = qbf::hash_mix(qbf::hash_mix(kind, step.a.bits()), step.b.bits());
+  if (std::size_t const id = otherValues_.find(hash, matches); id != qbf::HashIndex::npos) return id;
+  otherValues_.insert(hash, append(step, false));
+  return nodes_.back().step.id;
 }
 
 Operand Graph::reserve(std::size_t bytes, Storage storage, std::size_t producer) {

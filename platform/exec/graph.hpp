@@ -86,6 +86,7 @@ class Graph {
   bool isOrdered(Operand operand) const { return operand.isComputed() && nodes_[operand.number].isOrdered; }
   std::uint32_t append(Step step, bool isOrdered);
   Operand value(Step const& step);
+  std::uint32_t findOrAppend(Step const& step);
   Operand gather(Elements const& elements, Storage storage);
   Operand appendRoutine(Routine routine, std::size_t resultBytes, bool hasEffect);
   std::uint32_t sequence(std::span<std::uint32_t const> members, bool isOrdered);
@@ -93,7 +94,9 @@ class Graph {
   Effect joinPending();
 
   std::vector<Node> nodes_;
-  qbf::HashIndex pureValues_;
+  /// Of each node, the first pure value whose latest operand it is; the other pure values are hashed.
+  std::vector<std::uint32_t> firstUsers_;
+  qbf::HashIndex otherValues_;
   std::vector<std::uint32_t> members_;  ///< Of each sequence their number, then their ids.
   std::vector<Effect> pending_;
 
