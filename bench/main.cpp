@@ -71,12 +71,16 @@ Action compile(Model model, bool multipleThread = false) {
   return [compiler, model] { compiler(model); };
 }
 
-/// Prints the two best times, and returns the first over the second.
+/// Prints two times, and returns the first over the second.
+double ratio(char const* what, double first, double second) {
+  std::printf("%-44s %10.4g s over %10.4g s\n", what, first, second);
+  std::fflush(stdout);
+  return first / second;
+}
+
 double ratio(char const* what, Action const& a, Action const& b, int rounds, int callsPerRound = 1) {
   std::vector<double> const times = best_times({a, b}, rounds, callsPerRound);
-  std::printf("%-44s %10.4g s over %10.4g s\n", what, times[0], times[1]);
-  std::fflush(stdout);
-  return times[0] / times[1];
+  return ratio(what, times[0], times[1]);
 }
 
 double method_ratio(char const* what, mf::core::System const& model, TvDsMethodId id, Twin twin) {
@@ -86,20 +90,24 @@ double method_ratio(char const* what, mf::core::System const& model, TvDsMethodI
 
 double compile_cost() {
   Subject subject(ladder(medium));
-  subject.twin(TV_DS_METHOD_DXF, ladder_dxf);
   double const call = best_times({subject.twin(TV_DS_METHOD_F, ladder_f)}, 200, 10).front();
-  double const compilation = best_times({compile(ladder(medium))}, 5).front();
-  std::printf("%-44s %10.4g s over %10.4g s\n", "ladder: compile over F's twin", compilation, call);
-  return compilation / call;
+  return ratio("ladder: compile over F's twin", best_times({compile(ladder(medium))}, 5).front(), call);
 }
 
-double compile_growth() {
-  Subject(ladder(large)).twin(TV_DS_METHOD_DXF, ladder_dxf);
-  Subject(chain(large)).twin(TV_DS_METHOD_F, chain_f);
-  double const ofLadder =
-      ratio("ladder: large compile over medium", compile(ladder(large)), compile(ladder(medium)), 3);
-  return std::max(
-      ofLadder, ratio("chain: large compile over medium", compile(chain(large)), compile(chain(medium)), 3));
+struct Scaling {
+  double growth;
+  double kilobytesPerState;
+};
+
+Scaling scaling(char const* what, mf::core::System (*model)(std::size_t)) {
+  auto const cheapest = [&](std::size_t n, int rounds) {
+    std::vector<Cost> costs;
+    for (int round = 0; round < rounds; ++round)
+      costs.push_back(cold_cost([&] { return compile(model(n)); }));
+    return std::ranges::min(costs, {}, &Cost::seconds);
+  };
+  Cost const ofLarge = cheapest(large, 3);
+  return {ratio(what, ofLarge.seconds, cheapest(medium, 3).seconds), ofLarge.peakKilobytes / large};
 }
 
 double allocations_per_call() {
@@ -115,15 +123,18 @@ double allocations_per_call() {
 }
 
 void run() {
-  double const peak = peak_kilobytes([] { compile(ladder(large))(); });
+  Scaling const ofLadder = scaling("ladder: large compile over medium", ladder);
+  Scaling const ofChain = scaling("chain: large compile over medium", chain);
+  Subject(ladder(large)).twin(TV_DS_METHOD_DXF, ladder_dxf);
+  Subject(chain(large)).twin(TV_DS_METHOD_F, chain_f);
   std::vector<std::pair<char const*, double>> const figures{
       {"ladder_f_ratio", method_ratio("ladder: F over its twin", ladder(small), TV_DS_METHOD_F, ladder_f)},
       {"chain_f_ratio", method_ratio("chain: F over its twin", chain(small), TV_DS_METHOD_F, chain_f)},
       {"ladder_dxf_ratio",
        method_ratio("ladder: DXF over its twin", ladder(small), TV_DS_METHOD_DXF, ladder_dxf)},
       {"compile_cost", compile_cost()},
-      {"compile_growth", compile_growth()},
-      {"peak_kb_per_state", peak / large},
+      {"compile_growth", std::max(ofLadder.growth, ofChain.growth)},
+      {"peak_kb_per_state", ofLadder.kilobytesPerState},
       {"threaded_compile_ratio", ratio("ladder: threaded compile over plain", compile(ladder(medium), true),
                                        compile(ladder(medium)), 7)},
       {"bundle_compile_ratio",

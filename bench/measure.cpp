@@ -60,18 +60,22 @@ std::size_t count_allocations(Action const& action) {
   return allocations;
 }
 
-double peak_kilobytes(Action const& action) {
-  pid_t const child = fork();
+Cost cold_cost(std::function<Action()> const& prepare) {
+  int ends[2];
+  pid_t const child = pipe(ends) == 0 ? fork() : -1;
+  if (child < 0) throw std::runtime_error("no process could be started");
+  double seconds = 0;
   if (child == 0) {
-    action();
-    _exit(0);
+    seconds = best_times({prepare()}, 1).front();
+    _exit(write(ends[1], &seconds, sizeof seconds) < 0);
   }
-  int status = 0;
+  close(ends[1]);
+  bool const hasReported = read(ends[0], &seconds, sizeof seconds) == sizeof seconds;
+  close(ends[0]);
   rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || status != 0) {
-    throw std::runtime_error("the process that measures the memory failed");
-  }
-  return static_cast<double>(usage.ru_maxrss);
+  if (wait4(child, nullptr, 0, &usage) != child || !hasReported)
+    throw std::runtime_error("a measurement failed");
+  return {seconds, static_cast<double>(usage.ru_maxrss)};
 }
 
 }  // namespace bench

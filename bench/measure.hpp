@@ -14,8 +14,14 @@ std::vector<double> best_times(std::vector<Action> const& actions, int rounds, i
 /// How often the process asks the heap for memory during `action`.
 std::size_t count_allocations(Action const& action);
 
-/// The peak resident memory, in KB, of a child process that does nothing but `action`.
-/// Call it before anything else, since the child starts with what this process holds.
-double peak_kilobytes(Action const& action);
+struct Cost {
+  double seconds;
+  double peakKilobytes;  ///< Of the whole process.
+};
+
+/// The cost of the action that `prepare` gives, in a process of its own. Within one process a small action
+/// would find its memory mapped by an earlier round, and a large one would not.
+/// Call it before anything else, since that process starts with what this one holds.
+Cost cold_cost(std::function<Action()> const& prepare);
 
 }  // namespace bench
