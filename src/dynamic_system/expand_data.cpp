@@ -128,7 +128,20 @@ void expand_bundle_system(BundleExpansionContext const& context, TypedSystem con
   }
 }
 
+/// The two systems exchange their parameter vectors, so each parameter must take the same place in both.
+void require_same_parameters(System const& source, System const& expanded) {
+  for (auto const& [path, value] : source.values) {
+    auto const* const parameter = value.getIf<mf::core::Parameter>();
+    if (!parameter) continue;
+    lang::core::Type const& other = expanded.values.at(path).get<mf::core::Parameter>().type;
+    if (other.base() != parameter->type.base() || element_count(other) != element_count(parameter->type)) {
+      throw ModelError(ds::ParameterTypeChanged(path, parameter->type, other));
+    }
+  }
+}
+
 ExpandData expand_to(System const& source, System const& expanded, CompileSettings const& settings) {
+  require_same_parameters(source, expanded);
   ExpandData data{.system = expanded};
   Expansion expansion(settings);
   // The source has been compiled, so only the other system can be at fault.
@@ -171,6 +184,7 @@ ExpandData make_bundle_expand_data(mf::core::SystemBundle const& source,
                                    boost::function<mf::core::SystemBundle()> const& bundleGetter,
                                    CompileSettings const& settings) {
   ExpandData data{.systemBundle = bundleGetter ? mf::core::AdjustDiagSys()(source, bundleGetter()) : source};
+  require_same_parameters(source.topSystem, data.systemBundle.topSystem);
   BundleExpansionContext const context{
       {source, system_bundle_types(source, settings.resolver)},
       {data.systemBundle, system_bundle_types(data.systemBundle, settings.resolver)}};

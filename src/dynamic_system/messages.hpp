@@ -13,6 +13,9 @@ inline constexpr CatalogueEntry MissingParameterValue{catalogue, "MissingParamet
 inline constexpr CatalogueEntry WrongParameterValueCount{
     catalogue, "WrongParameterValueCount",
     "The parameter '{0}' has {1} elements, but the parameter system gives it {2}."};
+inline constexpr CatalogueEntry ParameterTypeChanged{
+    catalogue, "ParameterTypeChanged",
+    "The parameter '{0}' has the type {1}, but in the derived system {2}."};
 inline constexpr CatalogueEntry MissingDerivedInstance{
     catalogue, "MissingDerivedInstance", "The derived bundle has no instance that corresponds to '{0}'."};
 inline constexpr CatalogueEntry DerivedVectorTooShort{

@@ -39,6 +39,8 @@ class DependencyCollector : public mf::core::Walk<DependencyCollector, Dependenc
 
   bool remembers(Expression const& e) const { return e.weight() >= mf::core::heavyWeight && e.isShared(); }
 
+  bool isCheap(Expression const&, Dependencies const&) const { return true; }
+
   Dependencies combine(Expression const& e, std::span<Dependencies> results) {
     Dependencies found{unite(results, &Dependencies::all), unite(results, &Dependencies::throughModes)};
     if (auto const* const path = e.getIf<ValuePath>(); path && modes_.position(*path)) {

@@ -141,6 +141,11 @@ TEST(ParameterSystem, RefusesWhatDoesNotFitAndTriesAgain) {
   given.values["b"] = make_matrix(2, 1, {1, 2});
   EXPECT_THAT(failure(), HasSubstr("'b' has 1 elements"));
   given = cubic_parameters();
+  for (auto& [path, value] : given.system.values) {
+    if (value.is<Parameter>()) value = Parameter{lang::core::matrix_type(2)};
+  }
+  EXPECT_THAT(failure(), HasSubstr("has the type double, but in the derived system double[2x1]"));
+  given = cubic_parameters();
   EXPECT_NO_THROW(derive(source, true));
 
   EXPECT_EQ(error_text<qbf::InternalException>([] { derive(DynamicSystemCompiler()(decay()), true); }),
