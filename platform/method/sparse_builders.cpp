@@ -18,7 +18,8 @@ MethodBuildResult SparseMethodBuilder::operator()(boost::any const& context,
 
 SparseMatrixConstructor::SparseMatrix construct_matrix(SparseMethodBuilder::MatrixInfo const& info,
                                                        lang::core::type::Id elementType) {
-  SparseMatrixConstructor construct(elementType);
+  SparseMatrixConstructor construct;
+  construct.typeId(elementType);
   construct.varSizePairs(info.columns);
   construct.rowFcn(info.rowFcn);
   return construct(info.rows);

@@ -30,9 +30,6 @@ class SparseMatrixConstructor {
     lang::core::Tuple pattern;  ///< As `from(SparseMatrixPOD)` gives it.
   };
 
-  explicit SparseMatrixConstructor(lang::core::type::Id elementType = lang::core::type::Id::real)
-      : typeId_(elementType) {}
-
   /// The ground type of the blocks.
   void typeId(lang::core::type::Id elementType) { typeId_ = elementType; }
   void varSizePairs(VarSizePairs columns) { columns_ = std::move(columns); }
@@ -42,7 +39,7 @@ class SparseMatrixConstructor {
   SparseMatrix operator()(std::size_t blockRows) const;
 
  private:
-  lang::core::type::Id typeId_;
+  lang::core::type::Id typeId_ = lang::core::type::Id::real;
   VarSizePairs columns_;
   RowFcn rowFcn_;
 };

@@ -42,6 +42,9 @@ template <class T>
 Expressions constant_column(std::vector<T> const& elements) {
   return {lang::core::Constant(lang::core::Array<T>(elements))};
 }
+inline Expressions constant_column(std::vector<bool> const& flags) {
+  return {lang::core::Constant(lang::core::bool_vector_to_array_constant(flags))};
+}
 
 /// The `constant_column` that repeats the entry of each record for each of its elements.
 /// `entryAndCount` gives the pair of both.

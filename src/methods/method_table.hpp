@@ -17,7 +17,9 @@ class MethodTable {
 
   /// How a matrix goes on in the subsystem instances.
   struct Coupling {
-    template <std::convertible_to<SubsystemMatrixInfoFcn> F>
+    template <std::invocable<mf::core::SubsystemInstances const&, BuildContext const&,
+                             DependencyValues const&, SubsystemMethodInfos const&>
+                  F>
     Coupling(F function) : matrixInfo(std::move(function)) {}
     Coupling(SharedTimeColumn) : sharesColumn(true) {}
 

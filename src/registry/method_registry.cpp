@@ -12,6 +12,7 @@ MethodBuildInfoSequenceBuilder& register_method(MethodBuildInfoSequenceBuilder& 
                                                 MethodBuilder const& builder,
                                                 std::vector<TvDsMethodIdTag> const& dependencies) {
   std::vector<qbf::ZtId> names;
+  names.reserve(dependencies.size());
   for (TvDsMethodIdTag const dependency : dependencies) names.push_back(method_name(dependency));
   return registry.addBuilder_(method_name(id), builder, std::move(names));
 }

@@ -144,7 +144,7 @@ TEST(ParameterSystem, RefusesWhatDoesNotFitAndTriesAgain) {
   for (auto& [path, value] : given.system.values) {
     if (value.is<Parameter>()) value = Parameter{lang::core::matrix_type(2)};
   }
-  EXPECT_THAT(failure(), HasSubstr("has the type double, but in the derived system double[2x1]"));
+  EXPECT_THAT(failure(), HasSubstr("'count' has the type int32, but in the derived system double[2x1]"));
   given = cubic_parameters();
   EXPECT_NO_THROW(derive(source, true));
 
