@@ -1,3 +1,5 @@
+#include <boost/numeric/conversion/cast.hpp>
+
 #include "methods/constant_method_builder.hpp"
 #include "methods/method_table.hpp"
 #include "methods/value_lists.hpp"
@@ -30,9 +32,14 @@ Expressions selected_observable_values(BuildContext const& context, DependencyVa
 
 constexpr auto selected_observable_values_entry = selected_observable_values;
 
+/// Throws `boost::numeric::positive_overflow` for a byte that is neither 0 nor 1, which the analysis never
+/// gives: read as true, it would let the solver take a nonlinear observable for a linear one.
 Expressions observable_flag_array(BuildContext const& context, DependencyValues const&) {
-  auto const& isLinear = context.observableData().pieceCounts();
-  return constant_column(std::vector<bool>(isLinear.begin(), isLinear.end()));
+  std::vector<bool> flags;
+  for (unsigned char const isLinear : context.observableData().pieceCounts()) {
+    flags.push_back(boost::numeric_cast<bool>(isLinear));
+  }
+  return constant_column(flags);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <boost/numeric/conversion/cast.hpp>
+
 #include "compiled_system.hpp"
 #include "support/errors.hpp"
 
@@ -14,11 +16,15 @@ Expression const bothYes = pair > 0;
 
 Expression slots(Expressions const& valuesAndFlags) { return Join(valuesAndFlags); }
 
+/// Builds one method of a model.
+void build(TvDsMethodIdTag id, BuildContext const& context) {
+  auto const& methods = method_registry_finish(method_registry());
+  std::ranges::find(methods, method_name(id), &MethodBuildInfo::name)->builder(context, {}, {});
+}
+
 /// What building one method of a model throws.
 std::string fault_of(TvDsMethodIdTag id, BuildContext const& context) {
-  auto const& methods = method_registry_finish(method_registry());
-  auto const method = std::ranges::find(methods, method_name(id), &MethodBuildInfo::name);
-  return error_text<qbf::Exception>([&] { method->builder(context, {}, {}); });
+  return error_text<qbf::Exception>([&] { build(id, context); });
 }
 
 TEST(MethodFaults, AnEntryOfTheWrongLengthIsNamedWithItsPlace) {
@@ -60,6 +66,14 @@ TEST(MethodFaults, AnAssertHasOneElementAndAnInitialValueThoseOfItsObservable) {
   BuildContext const context = analyse(model.system());
   EXPECT_THAT(fault_of(TV_DS_METHOD_ASSERT_DYNAMIC, context), HasSubstr("assert 'v is positive'"));
   EXPECT_THAT(fault_of(TV_DS_METHOD_OBS_INITIAL, context), HasSubstr("initial value of 'both'"));
+}
+
+TEST(MethodFaults, AStateLinearityFlagIsNothingButZeroOrOne) {
+  SystemBuilder model;
+  model.observable("y", {.flags = ObservableFlag::selected, .expression = model.variable("x")});
+  BuildContext context = analyse(model.system());
+  context.detach()->observableData.setAnalyses({}, {2});
+  EXPECT_THROW(build(TV_DS_METHOD_OBS_LINEAR, context), boost::numeric::positive_overflow);
 }
 
 TEST(MethodFaults, AnUpdateOfTupleTypeMustBeAJoin) {
