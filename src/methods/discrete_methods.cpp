@@ -46,8 +46,9 @@ Update update_in_slot(BuildContext const& context, ValuePath const& p, int slot)
   }
   auto const& parts = update.get<mf::core::Join>().operands;
   constexpr std::size_t partCount = 4;
-  if (parts.size() < partCount) {
-    throw_model_error(context, ds::IncompleteUpdate(p, parts.size()), discretes.origin(p));
+  // The slots are read by position, so with any other count an operand would be misread or dropped unseen.
+  if (parts.size() != partCount) {
+    throw_model_error(context, ds::UpdateOperandCount(p, parts.size()), discretes.origin(p));
   }
   return slot == 1 ? Update{parts[0], parts[1]} : Update{parts[2], parts[3]};
 }

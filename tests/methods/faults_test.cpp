@@ -50,6 +50,8 @@ TEST(MethodFaults, AnEntryOfTheWrongLengthIsNamedWithItsPlace) {
            Case{TV_DS_METHOD_UPDATE1_REAL_FLAG, discrete(slots({pair, yes, pair, bothYes})),
                 "update flag of 'v'"},
            Case{TV_DS_METHOD_UPDATE1_REAL, discrete(slots({pair, bothYes, pair})), "'v' joins 3 operands"},
+           Case{TV_DS_METHOD_UPDATE2_REAL, discrete(slots({pair, bothYes, pair, bothYes, pair})),
+                "'v' joins 5 operands"},
        }) {
     SystemBuilder model = base;
     model.value("v", c.value);
