@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cstddef>
+#include <span>
+
 #include "c_client.h"
 #include "dynamic_system/entry_points.hpp"
 #include "fixture.hpp"
@@ -8,6 +12,7 @@ namespace test {
 namespace {
 
 using lang::core::type::Id;
+using testing::Each;
 
 TEST(Record, GivesEveryMethodWithOneThreadOrMany) {
   DynamicSystemCompiler compiler;
@@ -74,6 +79,11 @@ TEST(Record, EmptySystemHasNoTablesAndEveryMethod) {
   EXPECT_FALSE(system->inputs || system->variableElements || system->equationOrigins ||
                system->largeConstantData || system->parameterElements[TV_PARAMETER_REAL]);
   EXPECT_TRUE(system->outputAnalysisFlag1 && system->outputAnalysisFlag2);
+  auto const* const bytes = reinterpret_cast<unsigned char const*>(system.get());
+  EXPECT_THAT(std::span(bytes + offsetof(TvDynamicSystem, isScalableBuild) + 1,
+                        bytes + offsetof(TvDynamicSystem, releaseFcn)),
+              Each(0));
+  EXPECT_THAT(system->reserved, Each(0));
   Evaluator evaluator(*system);
   expect_sizes_follow_counts(evaluator);
 }
@@ -127,6 +137,44 @@ TEST(Allocator, UsesTheEnginesAllocatorAndKnowsNoContainerForSomeTypes) {
   using corvanta::compiler::core::create_output_for_type;
   EXPECT_EQ(create_output_for_type(qb_default_allocator(), Id::real), nullptr);
   EXPECT_EQ(create_output_for_type(qb_default_allocator(), matrix_type(3, 1, Id::uint32)), nullptr);
+}
+
+/// The number of elements of the vector that an allocator makes for `type`.
+template <class Vector>
+std::size_t vector_length(lang::core::Type const& type) {
+  QbAllocator* const heap = qb_default_allocator();
+  auto* const vector = static_cast<Vector*>(corvanta::compiler::core::create_output_for_type(heap, type));
+  if (!vector) return SIZE_MAX;
+  std::size_t const count = vector->count;
+  heap->deallocate(heap, vector);
+  return count;
+}
+
+/// The tuple (columns, rows, jc, ir) of a pattern whose jc and ir have the given lengths.
+lang::core::Type pattern_type(std::size_t jcLength, lang::core::Type const& ir) {
+  return lang::core::TupleType({Id::real, Id::real, matrix_type(jcLength, 1, Id::int32), ir});
+}
+
+TEST(Allocator, SizesTheContainerByTheReturnType) {
+  EXPECT_EQ(vector_length<QbRealVector>(matrix_type(5)), 5);
+  EXPECT_EQ(vector_length<QbRealVector>(matrix_type(0)), 0);
+  EXPECT_EQ(vector_length<QbIntVector>(matrix_type(2, 2, Id::int32)), 4);
+  EXPECT_EQ(vector_length<QbBoolVector>(matrix_type(3, 1, Id::boolean)), 3);
+
+  using corvanta::compiler::core::create_output_for_type;
+  QbAllocator* const heap = qb_default_allocator();
+  for (std::size_t const columns : {3, 0}) {
+    auto* const pattern = static_cast<QbSparsityPattern*>(
+        create_output_for_type(heap, pattern_type(columns + 1, matrix_type(7, 1, Id::int32))));
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->numColumns, columns);
+    EXPECT_EQ(pattern->numRows, 0);
+    std::fill_n(pattern->jc, columns + 1, 0);
+    std::fill_n(pattern->ir, 7, 0);  // The room for every entry.
+    qb_destroy_sparsity_pattern(pattern, heap);
+  }
+  EXPECT_EQ(error_text<qbf::BadGet>([&] { create_output_for_type(heap, pattern_type(4, Id::int32)); }),
+            "lang::core::ArrayType");
 }
 
 }  // namespace
