@@ -198,11 +198,13 @@ class RecordMaker {
             .firstOrigin = summary.firstOrigin};
   }
 
-  /// `path` as seen from the system, if it begins with the system's own path.
+  /// `path` as seen from the system, if it begins with the system's own path. The path must end there or go
+  /// on with a point: "system.x" does not lie inside "sys".
   std::string_view relative(std::string_view path) const {
     if (!path.starts_with(prefix_)) return path;
-    path.remove_prefix(prefix_.size());
-    return path.substr(path.starts_with('.') ? 1 : 0);
+    std::string_view const rest = path.substr(prefix_.size());
+    if (!prefix_.empty() && !rest.empty() && !rest.starts_with('.')) return path;
+    return rest.substr(rest.starts_with('.') ? 1 : 0);
   }
 
   char const* note(unsigned number) { return strings_(notes_.note(number)); }

@@ -155,6 +155,19 @@ TEST(ConvertedData, LocatesEquationsZeroCrossingsAndAsserts) {
   EXPECT_THAT(rows(t.initialAsserts), ElementsAre("Lib/Rö|3|0|r|r.mdl|0||"));
 }
 
+TEST(ConvertedData, TakesTheSystemsPathOffWholeNamesOnly) {
+  SystemMethodData data;
+  data.origin = origin_in(data.notes, u"sys", u"Lib", u"sys.mdl");
+  for (char16_t const* path : {u"sys.z", u"system.z", u".z", u"sys"}) {
+    data.zeroCrossings.push_back({{}, {}, {origin_in(data.notes, path, u"Z", u"z.mdl")}});
+  }
+  ConvertedData t;
+  t.fill(data);
+  std::vector<std::string> locations;
+  for (ZeroCrossingRecord const& record : t.zeroCrossingElements) locations.emplace_back(record.location);
+  EXPECT_THAT(locations, ElementsAre("z", "system.z", ".z", ""));
+}
+
 TEST(ConvertedData, LeavesNothingInThePadding) {
   for (VariableRecord const& record : sample_tables().variableElements) {
     auto const* const bytes = reinterpret_cast<char const*>(&record);
