@@ -1,13 +1,20 @@
 #include "codegen/printers.hpp"
-#include "qbf/text.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
 
 using lang::core::Reduction;
 
-/// The language's names of the ground types are those that they stream as.
-std::string type_name(lang::core::type::Id id) { return qbf::to_text(id); }
+/// The language's name of a ground type. Whatever is not one of the three others counts as a double.
+std::string type_name(lang::core::type::Id id) {
+  using enum lang::core::type::Id;
+  switch (id) {
+    case boolean: return "boolean";
+    case int32: return "int32";
+    case uint32: return "uint32";
+    default: return "double";
+  }
+}
 
 std::string dimensions(lang::core::ArraySize const& size) {
   std::string text = std::to_string(size(0));

@@ -31,34 +31,32 @@ class Printers : public testing::Test {
   std::string printed(Expression const& e, bool inlineModes = false) const {
     ExpressionType const types = system_types(model.system(), {});
     std::vector<InputInfo> const infos = make_input_info(model.system().values, types);
-    PrintContext context{[&](auto id) -> auto& {return infos[id];
+    auto const inputInfo = [&](TvDynamicSystemInputIdTag id) -> InputInfo const& { return infos[id]; };
+    PrintContext context{inputInfo, model.system().values, types, inlineModes};
+    std::string const text = print_expression(context, e);
+    std::string temporaries;
+    for (auto const& name : context.definitionOrder)
+      temporaries += name + " = " + context.definitions.at(name) + "; ";
+    return temporaries + text;
   }
-  , model.system().values, types, inlineModes
-};
-std::string const text = print_expression(context, e);
-std::string temporaries;
-for (auto const& name : context.definitionOrder)
-  temporaries += name + " = " + context.definitions.at(name) + "; ";
-return temporaries + text;
-}  // namespace
-void expectTexts(std::initializer_list<Case> cases) const {
-  for (Case const& c : cases) EXPECT_EQ(printed(c.e), c.text);
-}
-static Expression callOf(std::string const& text, Operands arguments) {
-  return Call(Function({"a"}, ValuePath("a"), text), std::move(arguments));
-}
+  void expectTexts(std::initializer_list<Case> cases) const {
+    for (Case const& c : cases) EXPECT_EQ(printed(c.e), c.text);
+  }
+  static Expression callOf(std::string const& text, Operands arguments) {
+    return Call(Function({"a"}, ValuePath("a"), text), std::move(arguments));
+  }
 
-SystemBuilder model;
-Expression const x = model.variable("x");
-Expression const v = model.variable("v", zeros(matrix_type(3)));
-Expression const u = model.input("u");
-Expression const g = model.input("g", matrix_type(2, 3));
-Expression const on = model.mode("on", x > u);
-Expression const w = model.intermediate("w", x* u);
-Expression const i = Conversion(u, Id::int32);
-std::string const tmpV = "tmp1 = reshape(x(2:4), 3, 1); ";
-std::string const tmpG = "tmp1 = reshape(u(2:7), 2, 3); ";
-};  // namespace corvanta::compiler::core
+  SystemBuilder model;
+  Expression const x = model.variable("x");
+  Expression const v = model.variable("v", zeros(matrix_type(3)));
+  Expression const u = model.input("u");
+  Expression const g = model.input("g", matrix_type(2, 3));
+  Expression const on = model.mode("on", x > u);
+  Expression const w = model.intermediate("w", x* u);
+  Expression const i = Conversion(u, Id::int32);
+  std::string const tmpV = "tmp1 = reshape(x(2:4), 3, 1); ";
+  std::string const tmpG = "tmp1 = reshape(u(2:7), 2, 3); ";
+};
 
 TEST_F(Printers, ValuesAndConstants) {
   expectTexts({
@@ -151,6 +149,7 @@ TEST_F(Printers, Arrays) {
       {Colon(1, 2, 8), "colon(1, 2, 7)' "},
       {Colon(0, 0), "colon(0, 1, -1)' "},
       {Eye{{3, 2}, Id::boolean}, R"(eye(3, 2,"boolean"))"},
+      {Eye{{2, 2}, static_cast<Id>(7)}, R"(eye(2, 2,"double"))"},
       {UniformArray{1.5, {2, 1, 4}}, "((1.5).* ones(2, 1, 4))"},
       {Concatenate({x, u}, 1), "cat(2, x(1), u(1))"},
       {Reshape(g, {3, 2}), tmpG + "reshape(tmp1, [3, 2])"},
