@@ -1,6 +1,9 @@
+#include "codegen/generators.hpp"
+
 #include <algorithm>
 
 #include "corvanta_ds/dynamic_system_compiler.hpp"
+#include "corvanta_ds/system_method_compiler.hpp"
 #include "corvanta_ds/zt_fcn_builder.hpp"
 #include "engine/method_name.hpp"
 #include "method/mode_fcn.hpp"
@@ -126,6 +129,45 @@ TEST_F(Generators, RefuseModesThatAreNotBoolean) {
   EXPECT_THAT(refusal(),
               testing::MatchesRegex("[^\n]*boolean modes only.\n[^\n]*'Box'[^\n]*\n[^\n]*'Lever'[^\n]*"));
   EXPECT_THAT(names(), testing::IsEmpty());
+}
+
+TEST_F(Generators, RegisterAnEmptyModeFunctionForASystemWithoutModes) {
+  SystemBuilder plain;
+  Expression const x = plain.variable("x");
+  plain.equation(dot(x) + x);
+  compiler(plain.system());
+  EXPECT_EQ(names().front(), "MODE");
+  EXPECT_EQ(textOf("MODE"), "");
+}
+
+TEST_F(Generators, BuildTheMethodsOfTheListInItsOrder) {
+  SystemInfo info = SystemMethodCompiler::getSystemInfo(
+      model.system(), 1e-9, unit_manager::DefaultContext::get().context(), {}, false, {}, {}, true);
+  // Each method hands on its name; a dependency that is not yet built hands nothing.
+  std::vector<std::string> built;
+  auto const method = [&](char const* name, std::vector<qbf::ZtId> dependencies, Expression const& value) {
+    MethodBuilder builder = [&built, name, value](boost::any const&, DependencyValues const& given, auto&) {
+      std::string call = name;
+      for (boost::any const& d : given) call += d.empty() ? " -" : " " + boost::any_cast<std::string>(d);
+      built.push_back(call);
+      return MethodBuildResult{.value = value, .dependencyValue = std::string(name)};
+    };
+    return MethodBuildInfo{name, builder, std::move(dependencies)};
+  };
+  Constant const pattern(lang::core::Tuple{{1, true}});
+  info.methodBuildInfos = {method("Y", {"F_P"}, u), method("F_P", {}, pattern), method("own", {}, u),
+                           method("DXF", {"Y", "own"}, 2 * v), method("M_P", {}, pattern)};
+  generate_mode_fcn_code(info, {});
+  EXPECT_THAT(built, ElementsAre("Y -", "F_P", "own", "DXF Y own", "M_P"));
+  EXPECT_THAT(names(), ElementsAre("Y", "DXF", "M_P"));
+  EXPECT_THAT(textOf("DXF"), StartsWith("function fs = compute_DXF(x,u,t,m)\n"));
+  EXPECT_EQ(std::get<Constant>(service.entries().back().content), pattern);
+
+  service.clear();
+  info.methodBuildInfos = {method("F", {}, u), method("A", {"unknown"}, u), method("B", {}, u)};
+  EXPECT_EQ(test::error_text<std::out_of_range>([&] { generate_mode_fcn_code(info, {}); }),
+            "Unable to find key in unordered_map.");
+  EXPECT_THAT(names(), ElementsAre("F"));
 }
 
 TEST_F(Generators, CannotWriteTheCallOfASubsystem) {
