@@ -38,6 +38,10 @@ class Generators : public testing::Test {
   ~Generators() override { service.enabled(false); }
 
   DynamicSystemHandle compile() const { return compiler(model.system()); }
+  SystemInfo systemInfo() const {
+    return SystemMethodCompiler::getSystemInfo(
+        model.system(), 1e-9, unit_manager::DefaultContext::get().context(), {}, false, {}, {}, true);
+  }
   std::vector<std::string> names() const {
     std::vector<std::string> names;
     for (auto const& entry : service.entries()) names.push_back(entry.name);
@@ -140,9 +144,19 @@ TEST_F(Generators, RegisterAnEmptyModeFunctionForASystemWithoutModes) {
   EXPECT_EQ(textOf("MODE"), "");
 }
 
+TEST_F(Generators, RegisterEverythingBeforeAMethodIsCompiled) {
+  SystemMethodCompiler methods;
+  methods.systemInfo(systemInfo());
+  methods.generateZTCode(true);
+  std::vector<std::size_t> registered;
+  methods.methodCompileFcn([&](auto&&...) { registered.push_back(service.entries().size()); });
+  methods.compile();
+  EXPECT_EQ(registered.size(), TV_DS_NUM_METHODS);
+  EXPECT_THAT(registered, testing::Each(service.entries().size()));
+}
+
 TEST_F(Generators, BuildTheMethodsOfTheListInItsOrder) {
-  SystemInfo info = SystemMethodCompiler::getSystemInfo(
-      model.system(), 1e-9, unit_manager::DefaultContext::get().context(), {}, false, {}, {}, true);
+  SystemInfo info = systemInfo();
   // Each method hands on its name; a dependency that is not yet built hands nothing.
   std::vector<std::string> built;
   auto const method = [&](char const* name, std::vector<qbf::ZtId> dependencies, Expression const& value) {
