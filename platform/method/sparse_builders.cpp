@@ -18,8 +18,7 @@ MethodBuildResult SparseMethodBuilder::operator()(boost::any const& context,
 
 SparseMatrixConstructor::SparseMatrix construct_matrix(SparseMethodBuilder::MatrixInfo const& info,
                                                        lang::core::type::Id elementType) {
-  SparseMatrixConstructor construct;
-  construct.typeId(elementType);
+  SparseMatrixConstructor construct(elementType);
   construct.varSizePairs(info.columns);
   construct.rowFcn(info.rowFcn);
   return construct(info.rows);

@@ -30,8 +30,9 @@ class SparseMatrixConstructor {
     lang::core::Tuple pattern;  ///< As `from(SparseMatrixPOD)` gives it.
   };
 
-  /// The ground type of the blocks.
-  void typeId(lang::core::type::Id elementType) { typeId_ = elementType; }
+  /// Of blocks of this ground type.
+  explicit SparseMatrixConstructor(lang::core::type::Id elementType) : typeId_(elementType) {}
+
   void varSizePairs(VarSizePairs columns) { columns_ = std::move(columns); }
   void rowFcn(RowFcn function) { rowFcn_ = std::move(function); }
 
@@ -39,7 +40,7 @@ class SparseMatrixConstructor {
   SparseMatrix operator()(std::size_t blockRows) const;
 
  private:
-  lang::core::type::Id typeId_ = lang::core::type::Id::real;
+  lang::core::type::Id typeId_;
   VarSizePairs columns_;
   RowFcn rowFcn_;
 };
