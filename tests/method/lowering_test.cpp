@@ -1,4 +1,6 @@
 #include <cmath>
+#include <functional>
+#include <pthread.h>
 
 #include <gmock/gmock.h>
 
@@ -157,6 +159,34 @@ TEST(LoweringOfLargeExpressions, NeedsNeitherRecursionNorASecondVisit) {
     EXPECT_THAT(methods.values("F", states({2})), ElementsAre(2 * large.slope + large.offset)) << large.name;
     EXPECT_THAT(methods.call("F", states({-2})).errors, SizeIs(1)) << large.name;
   }
+}
+
+/// Runs `work` on a thread of its own, whose stack is only 256 KiB.
+void on_small_stack(std::function<void()> work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  auto const run = [](void* function) -> void* {
+    (*static_cast<std::function<void()>*>(function))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST(LoweringOfLargeExpressions, AMillionOperationsCompileAndRunOnASmallStack) {
+  constexpr int length = 1'000'000;
+  std::vector<double> values;
+  on_small_stack([&] {
+    SystemBuilder model;
+    Expression const x = model.variable("x");
+    Expression e = 0.0;
+    for (int i = 0; i < length; ++i) e = i % 2 == 0 ? e + x : 1.0 + e;
+    values = compiled(model, e).values("F", states({2}));
+  });
+  EXPECT_THAT(values, ElementsAre(length / 2 * 2.0 + length / 2));
 }
 
 TEST(LoweringOfLargeExpressions, WorksASharedArrayOutOnce) {
