@@ -85,5 +85,19 @@ TEST(SystemBundleStatistics, AddsUpCompilesFromManyThreads) {
   EXPECT_EQ(after.methods.at("Counted").operations - before.methods["Counted"].operations, 60U);
 }
 
+TEST(SystemBundleStatistics, CountsNothingOfACompileThatItCannotRecord) {
+  mf::core::SystemBuilder model;
+  model.equation(model.variable("x"));
+  MethodStatistics const methods{{"Counted", {.operations = 5}}};
+  auto before = SystemBundleStatistics::totals();
+  EXPECT_THROW(SystemBundleStatistics::add({model.system(), {}}, {{"", methods}, {"Missing", methods}}, {}),
+               std::out_of_range);
+  auto after = SystemBundleStatistics::totals();
+  EXPECT_EQ(after.compiles, before.compiles);
+  EXPECT_EQ(after.systems, before.systems);
+  EXPECT_EQ(after.equations, before.equations);
+  EXPECT_EQ(after.methods["Counted"].operations, before.methods["Counted"].operations);
+}
+
 }  // namespace
 }  // namespace corvanta::compiler::core
