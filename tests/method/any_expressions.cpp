@@ -76,6 +76,8 @@ Expression AnyExpressions::operator()(Type const& type, int depth) {
 }
 
 Expression AnyExpressions::leaf(Type const& type) {
+  if (type.isScalar() && type.isReal() && random_.oneIn(8))
+    return random_.oneIn(2) ? Expression(Time()) : Expression(StartTime());
   ArraySize const& size = type.size();
   switch (random_.below(type.isScalar() ? 6 : 9)) {
     case 0:

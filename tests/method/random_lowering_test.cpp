@@ -63,7 +63,7 @@ class RandomCase {
     test::CompiledMethods const methods = test::compiled(model_, value_, echo_resolver(actual.calls));
     for (int round = 0; round < 4; ++round) {
       test::Point point{model_.system().values};
-      test::MethodInputs const inputs = chooseParameters(point);
+      test::MethodInputs const inputs = chooseInputs(point);
       actual = {};
       auto const outcome = methods.call("F", inputs);
       actual.value = qbf::to_text(outcome.value);
@@ -97,8 +97,14 @@ class RandomCase {
     return column(forwards);
   }
 
-  test::MethodInputs chooseParameters(test::Point& point) {
+  /// The parameters, the time and the start time.
+  test::MethodInputs chooseInputs(test::Point& point) {
     test::MethodInputs inputs;
+    Constant const now = make_.constant(lang::core::type::Id::real);
+    point.set(Time(), now);
+    inputs[TV_DS_INPUT_TIME] = elements_of(now);
+    startTime_ = make_.constant(lang::core::type::Id::real);
+    inputs[TV_DS_INPUT_START_TIME] = elements_of(startTime_);
     for (auto const& [path, value] : model_.system().values) {
       auto const* const parameter = value.getIf<Parameter>();
       if (!parameter) continue;
@@ -116,6 +122,7 @@ class RandomCase {
     ExpressionEvaluator evaluate =
         constant_evaluator(point.values, {}, report, echo_resolver(behaviour.calls));
     evaluate.atomValueFcn([&](Expression const& e) {
+      if (e.is<StartTime>()) return boost::make_optional(startTime_);
       auto const found = point.atoms.find(*as_variable(e));
       return found == point.atoms.end() ? boost::none : boost::make_optional(found->second);
     });
@@ -131,6 +138,7 @@ class RandomCase {
   SystemBuilder model_;
   test::AnyExpressions make_;
   Expression value_;
+  Constant startTime_;
 };
 
 TEST(RandomExpressions, CompiledCodeGivesTheEvaluatorsBits) {
