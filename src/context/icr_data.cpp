@@ -39,8 +39,10 @@ qbf::SharedVector<ICRData> CreateICRDataVector(AnalysedSystem const& analysed, V
   for (std::size_t i = 0; i < equations.size(); ++i) {
     lang::core::Type const type = analysed.types(equations[i].expression);
     auto const& mass = derivatives.affineParts[i];
-    records.push_back({.massCoefficients = mass ? mass_coefficients(byDerivatives, as_array(*mass, type))
-                                                : MassCoefficients(),
+    // A tuple has no rows to put coefficients into.
+    bool const hasRows = mass && !type.isTuple();
+    records.push_back({.massCoefficients = hasRows ? mass_coefficients(byDerivatives, as_array(*mass, type))
+                                                   : MassCoefficients(),
                        .residual = value_or_constant(derivatives.independentParts[i], type),
                        .linear = !mass && !unknowns.remainderParts[i],
                        .size = scalar_count(type),

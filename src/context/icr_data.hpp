@@ -9,6 +9,7 @@ namespace corvanta::compiler::core {
 
 /// An initial equation, as `massCoefficients`·x' + `residual` = 0. It names only values of the system.
 struct ICRData {
+  /// Empty for an equation of tuple type, which has no rows.
   MassCoefficients massCoefficients;
   /// The terms without a derivative, in the type of the equation.
   mf::core::Expression residual;

@@ -100,6 +100,7 @@ TEST(InitialEquations, ReachDerivativesThroughIntermediatesWithTheSystemsValuesA
   Expression const charge = m.intermediate("charge", m.y * dot(m.x));
   m.initialEquation(at(origin, 2 * m.intermediate("flow", charge + m.x * m.z)), Priority::high, {"MINE"});
   m.initialEquation(m.p * dot(m.w));
+  m.initialEquation(Join({2 * dot(m.w), m.y}));
   BuildContext const context = context_of(m);
   mf::core::Values const& values = context.system().values;
 
@@ -113,6 +114,10 @@ TEST(InitialEquations, ReachDerivativesThroughIntermediatesWithTheSystemsValuesA
   EXPECT_EQ(array.size, 2);
   EXPECT_EQ(blocks_of(array.massCoefficients, context), (Blocks{{"w", {4, 0, 0, 4}}}));
   EXPECT_THAT(at_point(array.residual), ElementsAre(0, 0));
+
+  ICRData const& tuple = context.icrDataVector()[2];
+  EXPECT_EQ(tuple.size, 2);
+  EXPECT_THAT(tuple.massCoefficients, IsEmpty());
 }
 
 TEST(InitialEquations, RefuseDerivativesThatNoMassMatrixHolds) {
