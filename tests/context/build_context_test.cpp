@@ -109,6 +109,10 @@ TEST(BuildContext, RefusesWhatItCannotHold) {
   tuple.equation(Join({tuple.x, tuple.y}));
   EXPECT_THROW(context_of(tuple), qbf::MessageException);
 
+  MixedValues empty;
+  empty.value("nothing", Parameter{lang::core::TupleType(lang::core::Types{})});
+  EXPECT_THAT(error_text([&] { context_of(empty); }), HasSubstr("'nothing'"));
+
   MixedValues unit;
   unit.value("in", Input{{}, "furlongs_per_banana"});
   EXPECT_THAT(error_text([&] { context_of(unit); }), HasSubstr("furlongs_per_banana"));
@@ -120,7 +124,9 @@ TEST(BuildContext, KeepsTheThreeVariableSetsAndTheLargeConstantsIfAsked) {
   m.constant("eleven", lang::core::make_constant(matrix_type(11)));
   m.equation(dot(m.x) + m.x * m.y);
   m.equation(m.p * m.z);
-  EXPECT_THAT(context_of(m, {.identifyLargeConstants = false}).largeNamedConstants(), IsEmpty());
+  BuildContext const withoutConstants = context_of(m, {.identifyLargeConstants = false});
+  EXPECT_THAT(withoutConstants.largeNamedConstants(), IsEmpty());
+  EXPECT_EQ(names_of(withoutConstants.nldvVariables()), "x");
   BuildContext const c = context_of(m);
   EXPECT_THAT(c.largeNamedConstants(), ElementsAre(Key("eleven")));
   EXPECT_EQ(names_of(c.lvVariables()), "x y z");
