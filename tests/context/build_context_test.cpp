@@ -103,7 +103,8 @@ TEST(BuildContext, RefusesWhatItCannotHold) {
 
   MixedValues orphan;
   orphan.equation(orphan.instance("other", {"missing"})["v"]);
-  EXPECT_THROW(context_of(orphan), std::out_of_range);
+  EXPECT_EQ(error_text<std::out_of_range>([&] { context_of(orphan); }),
+            "Unable to find key in unordered_map.");
 
   MixedValues tuple;
   tuple.equation(Join({tuple.x, tuple.y}));

@@ -17,6 +17,8 @@ TEST(DecomposeSystem, KeepsFlagsOriginsNamesAndTheCallersSets) {
   Origin const origin = m.origin("r1", "resistor.zt", 4);
   m.constant("piece_1", 100.0);
   m.equation(at(origin, m.intermediate("i", 2 * m.x + m.p * m.y)), {"MINE"});
+  // Only the classifying passes split this one, and their pieces stay out of the system.
+  m.equation(m.intermediate("k", m.p * m.z + m.z * m.z));
   PathSet lv{ValuePath("earlier")}, slv = lv;
   System const system = internal_xform()(m.system(), lv, slv);
 
@@ -24,9 +26,10 @@ TEST(DecomposeSystem, KeepsFlagsOriginsNamesAndTheCallersSets) {
   EXPECT_THAT(equation.flags, ElementsAre("MINE", "SLF", "SWITCHED_LINEAR"));
   EXPECT_THAT(deep_origin(equation.expression), ElementsAre(origin));
   EXPECT_THAT(at_point(whole_residual(equation), system.values), ElementsAre(16));
+  EXPECT_THAT(system.equations[1].flags, IsEmpty());
   EXPECT_EQ(system.values.size(), m.system().values.size() + 2);
-  EXPECT_EQ(names_of(lv), "earlier x y");
-  EXPECT_EQ(names_of(slv), "earlier");
+  EXPECT_EQ(names_of(lv), "earlier x y z");
+  EXPECT_EQ(names_of(slv), "earlier z");
 }
 
 TEST(DecomposeSystem, RefusesTheFirstEquationThatIsNotAffineInItsDerivatives) {
