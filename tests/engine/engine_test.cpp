@@ -47,6 +47,8 @@ TEST(Engine, MethodsKeepTheirNumbersAndForms) {
                                  {"DXY", 67},
                                  {"DUY", 69},
                                  {"MODE", 72},
+                                 {"LV", 120},
+                                 {"SLV", 121},
                                  {"NLDV", 122}}) {
     EXPECT_EQ(names.getDsId(name), id) << name;
   }
