@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 #include <ostream>
-#include <stdexcept>
 
 #include "lang/kernels.hpp"
 #include "lang/messages.hpp"
+#include "qbf/exception.hpp"
 
 namespace lang::core {
 namespace op {
@@ -110,7 +110,7 @@ std::optional<Type> spread_type(std::span<Type const> operands) {
 }  // namespace
 
 Info const& info(Id id) {
-  if (static_cast<std::size_t>(id) >= count) throw std::logic_error("bad visit");
+  if (static_cast<std::size_t>(id) >= count) qbf::throw_bad_visit();
   return table[static_cast<std::size_t>(id)];
 }
 

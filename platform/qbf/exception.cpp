@@ -22,4 +22,6 @@ void throw_bad_get(std::type_info const& expectedType) { throw BadGet(expectedTy
 
 void throw_invalid_visit() { throw std::logic_error("invalid visit"); }
 
+void throw_bad_visit() { throw std::logic_error("bad visit"); }
+
 }  // namespace qbf

@@ -94,4 +94,7 @@ T const& expect(T const* object) {
 /// Throws the `std::logic_error` "invalid visit" of a kind number that no enumerator has.
 [[noreturn]] void throw_invalid_visit();
 
+/// Throws the `std::logic_error` "bad visit" of an operator or element type number that no enumerator has.
+[[noreturn]] void throw_bad_visit();
+
 }  // namespace qbf

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "dynamic_system/wrapper.hpp"
 #include "engine/method_name.hpp"
 #include "method/input_info.hpp"
+#include "qbf/exception.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
@@ -81,7 +81,7 @@ void* create_vector(QbAllocator* allocator, lang::core::ArrayType const& type) {
     case Id::uint32: return nullptr;
     case Id::real: return qb_create_real_vector(count, allocator);
   }
-  throw std::logic_error("bad visit");
+  qbf::throw_bad_visit();
 }
 
 void* create_pattern(QbAllocator* allocator, lang::core::Types const& members) {
