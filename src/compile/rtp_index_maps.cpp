@@ -15,14 +15,14 @@ namespace {
 using lang::core::Constant;
 using mf::core::InstanceArgument;
 using mf::core::ModelError;
-using GroundType = lang::core::type::Id;
+using Ground = lang::core::type::Id;
 
 /// Where the numbers of a parameter come from.
 using Source = boost::variant<Constant, TopRtp>;
 
 /// A parameter of the top system or of one instance.
 struct Slot {
-  GroundType type;
+  Ground type;
   std::size_t count;
   boost::optional<Source> source;
 };
@@ -39,7 +39,7 @@ Slots slots_of(SystemIOInfo const& ioInfo) {
   Slots slots;
   // A default `RtpMapData` knows no inputs at all.
   if (ioInfo.inputInfos.empty()) return slots;
-  for (GroundType const type : lang::core::type::all) {
+  for (Ground const type : lang::core::type::all) {
     auto const& input = ioInfo.inputInfos.at(input_id(mf::core::ValueKind::parameter, type));
     for (auto const& [variable, count] : input.pairs()) {
       slots.insert({variable.get<mf::core::GeneralValuePathVar>().path.get<ValuePath>(), {type, count}});
@@ -79,7 +79,7 @@ ValuePath const* unchanged_value(Expression const& e) {
 }
 
 /// What `argument` passes from the parameters of `holder` to one of the ground type `type` of `instance`.
-Source source_of(InstanceArgument const& argument, GroundType type, std::string const& instance,
+Source source_of(InstanceArgument const& argument, Ground type, std::string const& instance,
                  Scope const& holder) {
   mf::core::PathSet const used = mf::core::UsedValues::topLevelValues(argument.value);
   if (used.size() != 1) return literal_array(argument.value);
@@ -111,7 +111,7 @@ void bind_argument(InstanceArgument const& argument, Scope& instance, Scope cons
 class FlatLayout {
  public:
   /// Where the next parameter of a ground type will start.
-  std::size_t size(GroundType type) const { return classes_[static_cast<std::size_t>(type)].size; }
+  std::size_t size(Ground type) const { return classes_[static_cast<std::size_t>(type)].size; }
 
   void append(Slot const& slot) {
     if (!slot.source) qbf::throw_missing_key();

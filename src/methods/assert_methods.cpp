@@ -11,7 +11,7 @@ Expressions predicates(BuildContext const& context, BuildContext::AssertData con
     std::string const message = qbf::to_text(asserts.messages()[i]);
     with_element_count(context, predicate, 1, "predicate of the assert",
                        message.empty() ? asserts.ids()[i].view() : message);
-    values.push_back(mf::core::Conversion(predicate, GroundType::int32));
+    values.push_back(mf::core::Conversion(predicate, Ground::int32));
   }
   return values;
 }
@@ -31,9 +31,9 @@ Expressions extract_initial_asserts(BuildContext const& context, DependencyValue
 }  // namespace
 
 void register_assert_methods(MethodTable& table) {
-  table.numeric(TV_DS_METHOD_ASSERT_DYNAMIC, extract_dynamic_asserts, GroundType::int32);
-  table.numeric(TV_DS_METHOD_ASSERT_PARAMETER, extract_param_asserts, GroundType::int32);
-  table.numeric(TV_DS_METHOD_ASSERT_INITIAL, extract_initial_asserts, GroundType::int32);
+  table.numeric(TV_DS_METHOD_ASSERT_DYNAMIC, extract_dynamic_asserts, Ground::int32);
+  table.numeric(TV_DS_METHOD_ASSERT_PARAMETER, extract_param_asserts, Ground::int32);
+  table.numeric(TV_DS_METHOD_ASSERT_INITIAL, extract_initial_asserts, Ground::int32);
 }
 
 }  // namespace corvanta::compiler::core

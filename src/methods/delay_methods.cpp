@@ -17,9 +17,9 @@ constexpr auto delay_times = of_each_delay<&BuildContext::DelayedData::tau>;
 }  // namespace
 
 void register_delay_methods(MethodTable& table) {
-  table.numeric(TV_DS_METHOD_DELAY_SIGNAL, delayed_expressions, GroundType::real);
-  table.numeric(TV_DS_METHOD_DELAY_HISTORY, delay_histories, GroundType::real);
-  table.numeric(TV_DS_METHOD_TAU_MAX, delay_max_times, GroundType::real);
+  table.numeric(TV_DS_METHOD_DELAY_SIGNAL, delayed_expressions, Ground::real);
+  table.numeric(TV_DS_METHOD_DELAY_HISTORY, delay_histories, Ground::real);
+  table.numeric(TV_DS_METHOD_TAU_MAX, delay_max_times, Ground::real);
   table.real(TV_DS_METHOD_TAU, delay_times);
   table.derivative(TV_DS_METHOD_DXTAU, TV_DS_METHOD_TAU, byStates, coupled_derivative());
   table.pattern(TV_DS_METHOD_DXTAU_P, TV_DS_METHOD_DXTAU);

@@ -3,17 +3,17 @@
 namespace corvanta::compiler::core {
 namespace {
 
-template <GroundType groundType>
+template <Ground groundType>
 Expressions derived_parameter_values(BuildContext const& context, DependencyValues const&) {
   return qbf::transformed(context.derivedParameters(groundType), [&](ValuePath const& p) {
     return mf::core::value_of(context.system().values, p).get<mf::core::DerivedParameter>().expression;
   });
 }
 
-constexpr auto derived_parameter_values_bool = derived_parameter_values<GroundType::boolean>;
-constexpr auto derived_parameter_values_int = derived_parameter_values<GroundType::int32>;
-constexpr auto derived_parameter_values_unsigned = derived_parameter_values<GroundType::uint32>;
-constexpr auto derived_parameter_values_real = derived_parameter_values<GroundType::real>;
+constexpr auto derived_parameter_values_bool = derived_parameter_values<Ground::boolean>;
+constexpr auto derived_parameter_values_int = derived_parameter_values<Ground::int32>;
+constexpr auto derived_parameter_values_unsigned = derived_parameter_values<Ground::uint32>;
+constexpr auto derived_parameter_values_real = derived_parameter_values<Ground::real>;
 
 }  // namespace
 

@@ -42,7 +42,7 @@ Update update_in_slot(BuildContext const& context, ValuePath const& p, int slot)
   auto const& discretes = context.discreteData();
   Expression const& update = discretes.update(p);
   if (!context.expressionType()(update).isTuple()) {
-    return {update, mf::core::zeros(discretes.type(p).withBase(GroundType::boolean))};
+    return {update, mf::core::zeros(discretes.type(p).withBase(Ground::boolean))};
   }
   auto const& parts = update.get<mf::core::Join>().operands;
   constexpr std::size_t partCount = 4;

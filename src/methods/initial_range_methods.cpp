@@ -54,10 +54,10 @@ constexpr auto discrete_initial_range_max = discrete_initial_range<upper>;
 }  // namespace
 
 void register_initial_range_methods(MethodTable& table) {
-  table.numeric(TV_DS_METHOD_X_RANGE_MIN, continuous_initial_range_min, GroundType::real, reals);
-  table.numeric(TV_DS_METHOD_X_RANGE_MAX, continuous_initial_range_max, GroundType::real, reals);
-  table.numeric(TV_DS_METHOD_D_RANGE_MIN, discrete_initial_range_min, GroundType::real, reals);
-  table.numeric(TV_DS_METHOD_D_RANGE_MAX, discrete_initial_range_max, GroundType::real, reals);
+  table.numeric(TV_DS_METHOD_X_RANGE_MIN, continuous_initial_range_min, Ground::real, reals);
+  table.numeric(TV_DS_METHOD_X_RANGE_MAX, continuous_initial_range_max, Ground::real, reals);
+  table.numeric(TV_DS_METHOD_D_RANGE_MIN, discrete_initial_range_min, Ground::real, reals);
+  table.numeric(TV_DS_METHOD_D_RANGE_MAX, discrete_initial_range_max, Ground::real, reals);
 }
 
 }  // namespace corvanta::compiler::core

@@ -11,7 +11,7 @@ Expressions variable_initial_values(BuildContext const& context, DependencyValue
 }  // namespace
 
 void register_initial_value_methods(MethodTable& table) {
-  table.numeric(TV_DS_METHOD_X_INITIAL, variable_initial_values, GroundType::real);
+  table.numeric(TV_DS_METHOD_X_INITIAL, variable_initial_values, Ground::real);
 }
 
 }  // namespace corvanta::compiler::core

@@ -21,7 +21,7 @@ struct VMMRowFcn {
       std::size_t const count =
           context.expressionType()(block).get<lang::core::ArrayType>().size().numElements();
       bool const varies = context.variabilities()(block) > mf::core::variability::Id::constant;
-      block = lang::core::make_uniform(lang::core::matrix_type(1, count, GroundType::boolean), varies);
+      block = lang::core::make_uniform(lang::core::matrix_type(1, count, Ground::boolean), varies);
     }
     return row;
   }
@@ -60,7 +60,7 @@ void register_mass_matrix_methods(MethodTable& table) {
   table.pattern(TV_DS_METHOD_DTM_P, TV_DS_METHOD_DTM);
   table.sparse(TV_DS_METHOD_DPM, MatrixDifferenceBuilder{mass, byParameters}, uncoupledEntries);
   table.pattern(TV_DS_METHOD_DPM_P, TV_DS_METHOD_DPM);
-  table.sparse(TV_DS_METHOD_VMM, VMMMatrixInfo{mass}, uncoupledRows, GroundType::boolean);
+  table.sparse(TV_DS_METHOD_VMM, VMMMatrixInfo{mass}, uncoupledRows, Ground::boolean);
 }
 
 }  // namespace corvanta::compiler::core

@@ -8,7 +8,7 @@ namespace corvanta::compiler::core {
 namespace {
 
 DsSparseMethodComposition composition(TvDsMethodIdTag id, MethodTable::Coupling coupling,
-                                      GroundType elementType = GroundType::real) {
+                                      Ground elementType = Ground::real) {
   return {id, std::move(coupling.matrixInfo), coupling.sharesColumn, elementType};
 }
 
@@ -38,12 +38,12 @@ DsSparseMethodComposition composition(TvDsMethodIdTag id, MethodTable::Coupling 
 
 }  // namespace
 
-void MethodTable::numeric(TvDsMethodIdTag id, ValuesFcn values, GroundType elementType) {
+void MethodTable::numeric(TvDsMethodIdTag id, ValuesFcn values, Ground elementType) {
   register_method(registry_, id,
                   AdaptedNumericMethodBuilder(std::move(values), elementType, DsMethodComposition{id}));
 }
 
-void MethodTable::numeric(TvDsMethodIdTag id, ValuesFcn values, GroundType elementType,
+void MethodTable::numeric(TvDsMethodIdTag id, ValuesFcn values, Ground elementType,
                           mf::core::TypeSet accepted) {
   register_method(
       registry_, id,
@@ -55,7 +55,7 @@ void MethodTable::real(TvDsMethodIdTag id, ValuesFcn values) {
 }
 
 void MethodTable::sparse(TvDsMethodIdTag id, MatrixInfoFcn matrixInfo, Coupling coupling,
-                         GroundType elementType) {
+                         Ground elementType) {
   AdaptedSparseMethodBuilder const builder(std::move(matrixInfo),
                                            composition(id, std::move(coupling), elementType), elementType);
   register_method(registry_, id, builder);

@@ -61,7 +61,7 @@ class MethodTable {
 };
 
 // The words of the rows.
-using GroundType = lang::core::type::Id;
+using Ground = lang::core::type::Id;
 inline constexpr MethodTable::SharedTimeColumn sharedTimeColumn;
 inline constexpr ExtractPairs<TV_DS_INPUT_STATES> byStates;
 inline constexpr ExtractPairs<TV_DS_INPUT_INPUTS> byInputs;
@@ -69,8 +69,8 @@ inline constexpr ExtractPairs<TV_DS_INPUT_TIME> byTime;
 inline constexpr ExtractPairs<TV_DS_INPUT_REAL_DISCRETES> byDiscretes;
 inline constexpr ExtractPairs<TV_DS_INPUT_DELAYED> byDelayed;
 inline constexpr ExtractPairs<TV_DS_INPUT_REAL_PARAMETERS> byParameters;
-inline constexpr mf::core::TypeSet booleans(GroundType::boolean);
-inline constexpr mf::core::TypeSet reals(GroundType::real);
+inline constexpr mf::core::TypeSet booleans(Ground::boolean);
+inline constexpr mf::core::TypeSet reals(Ground::real);
 inline constexpr mf::core::TypeSet cardinals = mf::core::TypeSet::cardinalTypes();
 
 /// The coupling of the derivative of a real method by the states; by default its rows are what that method

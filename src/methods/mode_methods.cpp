@@ -11,7 +11,7 @@ Expressions mode_values(BuildContext const& context, DependencyValues const&) {
 }  // namespace
 
 void register_mode_methods(MethodTable& table) {
-  table.numeric(TV_DS_METHOD_MODE, mode_values, GroundType::int32, mf::core::Mode::supported_types());
+  table.numeric(TV_DS_METHOD_MODE, mode_values, Ground::int32, mf::core::Mode::supported_types());
 }
 
 }  // namespace corvanta::compiler::core

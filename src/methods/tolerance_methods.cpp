@@ -17,8 +17,8 @@ Expressions equation_tolerances(BuildContext const& context, DependencyValues co
 }  // namespace
 
 void register_tolerance_methods(MethodTable& table) {
-  table.numeric(TV_DS_METHOD_X_TOLERANCE, variable_tolerances, GroundType::real, reals);
-  table.numeric(TV_DS_METHOD_EQ_TOLERANCE, equation_tolerances, GroundType::real, reals);
+  table.numeric(TV_DS_METHOD_X_TOLERANCE, variable_tolerances, Ground::real, reals);
+  table.numeric(TV_DS_METHOD_EQ_TOLERANCE, equation_tolerances, Ground::real, reals);
 }
 
 }  // namespace corvanta::compiler::core

@@ -11,7 +11,7 @@ Expressions zero_crossing_values(BuildContext const& context, DependencyValues c
 }  // namespace
 
 void register_zero_crossing_methods(MethodTable& table) {
-  table.numeric(TV_DS_METHOD_ZC, zero_crossing_values, GroundType::real, mf::core::TypeSet::allTypes());
+  table.numeric(TV_DS_METHOD_ZC, zero_crossing_values, Ground::real, mf::core::TypeSet::allTypes());
 }
 
 }  // namespace corvanta::compiler::core
