@@ -7,6 +7,7 @@
 namespace quelbin::corvanta::compiler::core::ds {
 
 using resource_core::CatalogueEntry;
+/// The catalogue of every message below.
 inline constexpr std::string_view catalogue = "quelbin:corvanta:compiler:core:ds";
 
 /// Its causes are the errors that one call of a method reported.
@@ -17,6 +18,7 @@ inline constexpr CatalogueEntry CannotGenerateZENTAKFunction{
     catalogue, "CannotGenerateZENTAKFunction",
     "A ZENTAK function cannot use parameters, discrete or delayed values, sample hits or table lookups, as "
     "these objects do:\n{0}"};
+/// Raised when a bundle's parent that logs through a logging facade takes in the tables of a subsystem.
 inline constexpr CatalogueEntry InvalidScalableBuildLoggingType{
     catalogue, "InvalidScalableBuildLoggingType",
     "A system with separately compiled subsystems cannot log through a logging facade."};

@@ -20,6 +20,7 @@ namespace corvanta::compiler::core {
 /// A slice of one of the top system's parameter vectors. It is one pointer; copies may live on any thread.
 class CORVANTA_DS_API TopRtp {
  public:
+  /// The `length` elements from position `index` on.
   TopRtp(std::size_t index, std::size_t length);
 
   /// The position of the first element.
@@ -27,6 +28,7 @@ class CORVANTA_DS_API TopRtp {
   /// The number of elements.
   std::size_t length() const { return body_->length; }
 
+  /// Slices are equal when they cover the same elements; the hash follows from the two numbers.
   friend bool operator==(TopRtp const& a, TopRtp const& b) {
     return a.index() == b.index() && a.length() == b.length();
   }
@@ -45,7 +47,7 @@ class CORVANTA_DS_API TopRtp {
 
 /// For each source of numbers, the positions in the flat vector of its class at which they start, ascending.
 struct RtpIndexMap {
-  boost::unordered_map<TopRtp, std::vector<std::size_t>> slices;
+  boost::unordered_map<TopRtp, std::vector<std::size_t>> slices;  ///< A slice of the top system's vector.
   boost::unordered_map<lang::core::Constant, std::vector<std::size_t>> constants;  ///< All are arrays.
 };
 

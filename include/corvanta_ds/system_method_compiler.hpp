@@ -18,6 +18,8 @@ namespace corvanta::compiler::core {
 /// system has instances, call `propagateSubsystemData` for each of them afterwards, in their order.
 class CORVANTA_DS_API SystemMethodCompiler {
  public:
+  /// Receives each compiled method: its place in the list, its name, its module and its function's name
+  /// there.
   using MethodCompileFcn = MethodCompiler::MethodCompileFcn;
 
   /// Analyses a system, as the profiled step "SystemMethodCompiler.BuildContext".
@@ -44,6 +46,7 @@ class CORVANTA_DS_API SystemMethodCompiler {
   static mf::core::System const& extractSystem(boost::any const& buildContext);
 
   /// The last step of `compile`: the result from a `SystemInfo::buildContext` and the output for that system.
+  /// Throws `boost::bad_any_cast` for anything but a `SystemInfo::buildContext`.
   static CompileResult fillCompileResult(MethodCompiler::Output const& output,
                                          boost::any const& buildContext);
 
