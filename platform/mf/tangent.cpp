@@ -6,6 +6,7 @@
 
 #include "mf/arithmetic.hpp"
 #include "mf/simplify.hpp"
+#include "qbf/exception.hpp"
 #include "qbf/numeric.hpp"
 
 namespace mf::core {
@@ -174,8 +175,22 @@ TangentRule operator_rule(TypedNode const& node, std::size_t k) {
     case Id::inverse: return inverse_rule(e, node.operandTypes[0].size());
     case Id::transpose:
     case Id::matrixProduct: return substitution_rule(e, k);
-    default: return Elementwise::none();  // What is left is constant between its steps.
+    // These are constant between their steps.
+    case Id::logicalNot:
+    case Id::less:
+    case Id::lessEqual:
+    case Id::greater:
+    case Id::greaterEqual:
+    case Id::equal:
+    case Id::notEqual:
+    case Id::logicalAnd:
+    case Id::logicalOr:
+    case Id::sign:
+    case Id::floor:
+    case Id::ceil:
+    case Id::round: return Elementwise::none();
   }
+  qbf::throw_invalid_visit();
 }
 
 /// For each element of `a`, the product of the others along `dimension`. Division would fail at a zero.
