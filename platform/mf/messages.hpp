@@ -26,6 +26,7 @@ inline constexpr CatalogueEntry OpenFunctionBody{
     "The body of the function '{0}' uses '{1}', which is none of its parameters."};
 inline constexpr CatalogueEntry IllTyped{catalogue, "IllTyped",
                                          "The operands of '{0}' have the types {1}, which do not fit: {2}."};
+inline constexpr CatalogueEntry Untypable{catalogue, "Untypable", "'{0}' cannot be typed. {1}"};
 inline constexpr CatalogueEntry WrongType{catalogue, "WrongType",
                                           "{0} '{1}' has the type {2}, but must be {3}."};
 inline constexpr CatalogueEntry IndexOutOfRange{

@@ -249,7 +249,15 @@ class NodeType {
 }  // namespace
 
 Type ExpressionType::ofNode(Expression const& e, std::span<Type const> operandTypes) const {
-  return visit(NodeType(*this, e, operandTypes), e);
+  try {
+    return visit(NodeType(*this, e, operandTypes), e);
+  } catch (ModelError const&) {
+    throw;
+  } catch (qbf::MessageException const& error) {
+    // The language's checks, of sizes and of external functions, know no expression: say which it is, and
+    // let the walk tell where.
+    throw ModelError(messages::Untypable(e, error.message().text()));
+  }
 }
 
 }  // namespace mf::core

@@ -90,8 +90,17 @@ TEST_F(Analyses, TheTyperNamesWhatIsIllTyped) {
            {-Join(x), "{{double}}"},
            {Call(Function::lookup1d(), {v, v}), "takes 3 operands, not 2"},
            {Call(Function::lookup1d(), {v, x, x}), "match its grids"},
-           {ExternalCall("a.f", {x}), "No external function 'a.f'"}}) {
+           {ExternalCall("a.f", {x}), "No external function 'a.f'"},
+           {Repmat(v, {1, 1U << 30}), "cannot be typed. An array has at most 5 dimensions"},
+           {Concatenate({x, x}, 5), "cannot be typed. An array has at most 5 dimensions"}}) {
     EXPECT_THAT(error_text([&, &e = e] { types(e); }), HasSubstr(text));
+  }
+  // Also the checks of the language's own types learn where they failed.
+  Origin const origin = model.origin("top.part", "part.zt", 3);
+  for (Expression const& e : {Expression(ExternalCall("a.f", {x})), Expression(Repmat(v, {1, 1U << 30}))}) {
+    EXPECT_THAT(error_text([&] { with_notes(model.system().notes, [&] { types(2.0 * at(origin, e)); }); }),
+                HasSubstr("\n  In 'top.part', at part.zt:3."))
+        << e;
   }
   EXPECT_EQ(types(Delay(v, p)), matrix_type(3));
   EXPECT_EQ(types(Sample(p, p) && InitialEvent() && Edge(on)), types(on));
