@@ -140,7 +140,8 @@ inline std::span<Expression const> operands(Expression const& e) { return e.oper
 /// `e` with other operands, as many as it has; `e` itself if they are the same nodes.
 Expression operands(Expression const& e, std::span<Expression const> replacements);
 
-/// Writes `e` for a person to recognise it. Of a large expression only the top is written.
+/// Writes `e` for a person to recognise it, with what a node holds besides its operands after a semicolon:
+/// "Extract(Join(x, y); 2)". Of a large expression only the top is written.
 std::ostream& operator<<(std::ostream& out, Expression const& e);
 
 }  // namespace mf::core

@@ -1,3 +1,4 @@
+#include <array>
 #include <ostream>
 
 #include "mf/nodes.hpp"
@@ -19,6 +20,27 @@ char const* infix_symbol(lang::core::op::Id id) {
   }
 }
 
+char const* name_of(lang::core::Reduction kind) {
+  constexpr std::array names{"sum", "product", "any", "all", "min", "max"};
+  return names.at(static_cast<std::size_t>(kind));
+}
+
+char const* name_of(lang::core::Extremum kind) { return kind == lang::core::Extremum::min ? "min" : "max"; }
+
+/// What a node holds besides its operands, as in "Accum(v; 2, sum)", so that a message tells nodes apart.
+void write_attributes(std::ostream& out, Expression const& e) {
+  visit(qbf::Overloaded{
+            [](auto const&) {},
+            [&](Accum const& node) { out << "; " << node.dimension << ", " << name_of(node.kind); },
+            [&](Extrema const& node) { out << "; " << node.dimension << ", " << name_of(node.kind); },
+            [&](Extract const& node) { out << "; " << node.position; },
+            [&](Concatenate const& node) { out << "; " << node.dimension; },
+            [&](Reshape const& node) { out << "; " << node.size; },
+            [&](Repmat const& node) { out << "; " << node.counts; },
+            [&](Conversion const& node) { out << "; " << node.type; }},
+        e);
+}
+
 void write_head(std::ostream& out, Expression const& e) {
   visit(
       qbf::Overloaded{
@@ -29,6 +51,10 @@ void write_head(std::ostream& out, Expression const& e) {
             isShort ? out << constant : out << type;
           },
           [&](Colon const& colon) { out << colon.start << ':' << colon.step << ':' << colon.stop; },
+          [&](Eye const& eye) { out << "Eye(" << eye.size << ')'; },
+          [&](UniformArray const& array) {
+            out << "UniformArray(" << array.value << "; " << array.size << ')';
+          },
           [&](Op const& node) { out << node.id; }, [&](Call const& call) { out << call.function; },
           [&](ExternalCall const& call) { out << call.function; },
           [&](ValuePath const& path) { out << path; }, [&](SubsystemValuePath const& path) { out << path; }},
@@ -52,7 +78,9 @@ void write(std::ostream& out, Expression const& tagged, int depth) {
     out << (i == 0 ? "" : symbol ? symbol : ", ");
     write(out, operands[i], depth + 1);
   }
-  out << (operands.size() > maxListed ? " ..." : "") << (needsParentheses ? ")" : "");
+  out << (operands.size() > maxListed ? " ..." : "");
+  write_attributes(out, e);
+  out << (needsParentheses ? ")" : "");
 }
 
 }  // namespace

@@ -82,17 +82,24 @@ TEST_F(Analyses, TheTyperNamesWhatIsIllTyped) {
            {ArrayIndex(v, {Colon(0, 3), Colon(0, 2)}), "The index 1 of"},
            {BlockIndex(v, Constant(-1)), "The index -1 of"},
            {BlockIndex(v, x), "must be an integer"},
-           {Extract(Join(x), 0), "no member"},
-           {Concatenate({v, x}, 1), "must agree"},
-           {Reshape(v, {2, 2}), "number of elements"},
-           {Accum(v, 0, lang::core::Reduction::sum), "count from 1"},
+           {Extract(Join(x), 0),
+            "'Extract(Join(x); 0)' have the types {{double}}, which do not fit: the tuple"},
+           {Concatenate({v, x}, 1),
+            "'Concatenate(v, x; 1)' have the types {double[3x1], double}, which do not fit: the other "
+            "extents"},
+           {Reshape(v, {2, 2}),
+            "'Reshape(v; 2x2)' have the types {double[3x1]}, which do not fit: reshaping"},
+           {Accum(v, 0, lang::core::Reduction::sum),
+            "'Accum(v; 0, sum)' have the types {double[3x1]}, which do not fit: dimensions count from 1"},
            {matmul(v, v), "'mtimes(v, v)'"},
            {-Join(x), "{{double}}"},
            {Call(Function::lookup1d(), {v, v}), "takes 3 operands, not 2"},
            {Call(Function::lookup1d(), {v, x, x}), "match its grids"},
            {ExternalCall("a.f", {x}), "No external function 'a.f'"},
-           {Repmat(v, {1, 1U << 30}), "cannot be typed. An array has at most 5 dimensions"},
-           {Concatenate({x, x}, 5), "cannot be typed. An array has at most 5 dimensions"}}) {
+           {Repmat(v, {1, 1U << 30}),
+            "'Repmat(v; 1x1073741824)' cannot be typed. An array has at most 5 dimensions"},
+           {Concatenate({x, x}, 5),
+            "'Concatenate(x, x; 5)' cannot be typed. An array has at most 5 dimensions"}}) {
     EXPECT_THAT(error_text([&, &e = e] { types(e); }), HasSubstr(text));
   }
   // Also the checks of the language's own types learn where they failed.
