@@ -1,5 +1,8 @@
 #include "mf/secondary.hpp"
 
+#include "mf/messages.hpp"
+#include "mf/model_error.hpp"
+
 namespace mf::core {
 
 void SecondaryVariableFactoryBuilder::operator()(ValuePath const& taken) {
@@ -25,6 +28,12 @@ ValuePath SecondaryVariableFactory::operator()(Value value) {
 
 void SecondaryVariableFactory::incorporate(Values& values) const {
   if (made_.empty()) return;
+  // A table may hold the values already. Another value of one of their names was made elsewhere, and the
+  // expressions that name it would read the wrong one.
+  for (auto const& [path, value] : made_) {
+    Value const* const held = values.lookup(path);
+    if (held && !held->isCopyOf(value)) throw ModelError(messages::DuplicateName(path));
+  }
   values.reserve(values.size() + made_.size());
   for (auto const& entry : made_) values.insert(entry);
 }

@@ -32,7 +32,9 @@ class SecondaryVariableFactory {
   /// Keeps `value` under a new name, and returns the name.
   ValuePath operator()(Value value);
 
-  /// Appends the values made so far, in the order of their making.
+  /// Appends the values made so far, in the order of their making, to a table that may hold some of them
+  /// already. Throws a `ModelError` if it holds another value of one of their names, which a factory built
+  /// on another table may have made.
   void incorporate(Values& values) const;
   Values incorporateCopy(Values values) const;
 

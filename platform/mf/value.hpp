@@ -176,6 +176,8 @@ class Value {
   decltype(auto) visit(Visitor&& visitor) const {
     return held_->visit(std::forward<Visitor>(visitor));
   }
+  /// Whether `other` is a copy of this value.
+  bool isCopyOf(Value const& other) const { return held_ == other.held_; }
 
  private:
   std::shared_ptr<Held const> held_;

@@ -3,6 +3,7 @@
 #include "mf/model_error.hpp"
 #include "mf/rewrite.hpp"
 #include "mf/search.hpp"
+#include "mf/secondary.hpp"
 #include "mf/system_builder.hpp"
 #include "mf/typing.hpp"
 #include "mf/variability.hpp"
@@ -150,6 +151,21 @@ TEST_F(Analyses, SearchesGoThroughIntermediatesOnly) {
     EXPECT_EQ(test(1.0 + w), wanted);
     EXPECT_EQ(test(on), !wanted);
   }
+}
+
+TEST_F(Analyses, SecondaryValuesTakeNamesThatAreFreeAndKeepThem) {
+  model.intermediate("piece_2", x);
+  auto first = SecondaryVariableFactory::build(model.system(), "piece");
+  auto second = SecondaryVariableFactory::build(model.system(), "piece");
+  EXPECT_EQ(first(Intermediate{x * x}), ValuePath("piece_1"));
+  EXPECT_EQ(first(Intermediate{p * x}), ValuePath("piece_3"));
+  EXPECT_EQ(second(Intermediate{-x}), ValuePath("piece_1"));
+
+  Values table = first.incorporateCopy(values);
+  first.incorporate(table);
+  EXPECT_EQ(table.size(), values.size() + 2);
+  EXPECT_EQ(table.at("piece_3").get<Intermediate>().expression, p * x);
+  EXPECT_EQ(error_text([&] { second.incorporate(table); }), "'piece_1' is declared twice.");
 }
 
 TEST_F(Analyses, TagsAreFoundAndRemovedByKind) {
