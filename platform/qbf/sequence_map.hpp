@@ -115,36 +115,48 @@ class SequenceMap {
   std::shared_ptr<Data> data_;
 };
 
-/// A set that keeps its elements in the order of first insertion.
+/// A set that keeps its elements in the order of first insertion, and whose copies share them until one
+/// changes. Sets that share elements may live on different threads.
 template <class K, class Hash = boost::hash<K>>
 class SequenceSet {
  public:
+  using value_type = K;
   static constexpr std::size_t npos = HashIndex::npos;
 
-  std::size_t size() const { return elements_.size(); }
-  bool empty() const { return elements_.empty(); }
-  auto begin() const { return elements_.begin(); }
-  auto end() const { return elements_.end(); }
-  K const& operator[](std::size_t position) const { return elements_[position]; }
+  SequenceSet() : data_(std::make_shared<Data>()) {}
+
+  std::size_t size() const { return data_->elements.size(); }
+  bool empty() const { return data_->elements.empty(); }
+  auto begin() const { return data_->elements.cbegin(); }
+  auto end() const { return data_->elements.cend(); }
+  K const& operator[](std::size_t position) const { return data_->elements[position]; }
 
   /// The place of `element` in the sequence, or `npos`.
-  std::size_t position(K const& element) const {
-    return index_.find(Hash()(element), [&](std::size_t i) { return elements_[i] == element; });
-  }
+  std::size_t position(K const& element) const { return data_->position(element, Hash()(element)); }
   bool contains(K const& element) const { return position(element) != npos; }
 
   /// Appends `element` unless it is there already, and returns its place in the sequence.
   std::size_t insert(K const& element) {
-    if (std::size_t const found = position(element); found != npos) return found;
-    index_.reserve(size() + 1);
-    elements_.push_back(element);
-    index_.insert(Hash()(element), size() - 1);
+    std::size_t const hash = Hash()(element);
+    if (std::size_t const found = data_->position(element, hash); found != npos) return found;
+    if (data_.use_count() != 1) data_ = std::make_shared<Data>(*data_);
+    data_->index.reserve(size() + 1);
+    data_->elements.push_back(element);
+    data_->index.insert(hash, size() - 1);
     return size() - 1;
   }
 
  private:
-  std::vector<K> elements_;
-  HashIndex index_;
+  struct Data {
+    std::vector<K> elements;
+    HashIndex index;
+
+    std::size_t position(K const& element, std::size_t hash) const {
+      return index.find(hash, [&](std::size_t i) { return elements[i] == element; });
+    }
+  };
+
+  std::shared_ptr<Data> data_;
 };
 
 }  // namespace qbf

@@ -103,5 +103,20 @@ TEST(SequenceMap, CopiesNeverSeeEachOthersChanges) {
   }
 }
 
+TEST(SequenceSet, KeepsTheFirstPlaceAndSharesUntilACopyChanges) {
+  SequenceSet<std::string> original;
+  for (char const* element : {"b", "a", "b", "c"}) original.insert(element);
+  SequenceSet<std::string> copy = original;
+  EXPECT_EQ(&copy[0], &original[0]);
+  EXPECT_EQ(copy.insert("a"), 1U);
+  EXPECT_EQ(&copy[0], &original[0]);
+
+  EXPECT_EQ(copy.insert("d"), 3U);
+  EXPECT_THAT(original, ElementsAre("b", "a", "c"));
+  EXPECT_THAT(copy, ElementsAre("b", "a", "c", "d"));
+  EXPECT_FALSE(original.contains("d"));
+  EXPECT_EQ(copy.position("c"), 2U);
+}
+
 }  // namespace
 }  // namespace qbf
