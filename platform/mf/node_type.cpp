@@ -256,7 +256,9 @@ Type ExpressionType::ofNode(Expression const& e, std::span<Type const> operandTy
   } catch (qbf::MessageException const& error) {
     // The language's checks, of sizes and of external functions, know no expression: say which it is, and
     // let the walk tell where.
-    throw ModelError(messages::Untypable(e, error.message().text()));
+    ModelError located(messages::Untypable(e, error.message().text()));
+    for (std::size_t i = 0; i < error.numCauses(); ++i) located.addCause(error.cause(i));
+    throw located;
   }
 }
 

@@ -103,15 +103,28 @@ TEST_F(Analyses, TheTyperNamesWhatIsIllTyped) {
             "'Concatenate(x, x; 5)' cannot be typed. An array has at most 5 dimensions"}}) {
     EXPECT_THAT(error_text([&, &e = e] { types(e); }), HasSubstr(text));
   }
-  // Also the checks of the language's own types learn where they failed.
+  EXPECT_EQ(types(Delay(v, p)), matrix_type(3));
+  EXPECT_EQ(types(Sample(p, p) && InitialEvent() && Edge(on)), types(on));
+}
+
+TEST_F(Analyses, TheLanguagesRefusalsLearnTheNodeAndThePlace) {
+  ExpressionType const types = system_types(values, {});
   Origin const origin = model.origin("top.part", "part.zt", 3);
   for (Expression const& e : {Expression(ExternalCall("a.f", {x})), Expression(Repmat(v, {1, 1U << 30}))}) {
     EXPECT_THAT(error_text([&] { with_notes(model.system().notes, [&] { types(2.0 * at(origin, e)); }); }),
                 HasSubstr("\n  In 'top.part', at part.zt:3."))
         << e;
   }
-  EXPECT_EQ(types(Delay(v, p)), matrix_type(3));
-  EXPECT_EQ(types(Sample(p, p) && InitialEvent() && Edge(on)), types(on));
+  // What a resolver gives as the causes of its refusal stays with it.
+  constexpr resource_core::CatalogueEntry refusal{"test", "Refusal", "Not {0}."};
+  ExpressionType const resolving =
+      system_types(values, [&](auto const& name, auto const&) -> lang::core::ExternalFunctionInstance {
+        qbf::MessageException error(refusal(name));
+        error.addCause(qbf::MessageException(refusal("today")));
+        throw error;
+      });
+  EXPECT_EQ(error_text([&] { resolving(ExternalCall("f", {x})); }),
+            "'f(x)' cannot be typed. Not f.\n  Not today.");
 }
 
 TEST_F(Analyses, VariabilityIsTheHighestLevelUsed) {
