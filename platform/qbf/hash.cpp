@@ -28,4 +28,19 @@ void HashIndex::reserve(std::size_t count) {
   }
 }
 
+void HashIndex::erase(std::size_t hash, std::size_t position) noexcept {
+  std::size_t const mask = slots_.size() - 1;
+  std::size_t hole = find(hash, position);
+  // Each later slot of the run moves into the hole, unless that would put it before its home slot.
+  for (std::size_t i = (hole + 1) & mask; slots_[i].position != vacant; i = (i + 1) & mask) {
+    std::size_t const home = slots_[i].tag & mask;
+    bool const isBetween = hole < i ? hole < home && home <= i : hole < home || home <= i;
+    if (isBetween) continue;
+    slots_[hole] = slots_[i];
+    hole = i;
+  }
+  slots_[hole] = Slot{};
+  --count_;
+}
+
 }  // namespace qbf

@@ -43,6 +43,13 @@ class HashIndex {
   /// Makes room for `count` positions, after which inserting them cannot fail.
   void reserve(std::size_t count);
 
+  /// Removes a position that is stored under `hash`.
+  void erase(std::size_t hash, std::size_t position) noexcept;
+  /// Stores under `hash` the position `to` in place of `from`, which no other entry may have meanwhile.
+  void move(std::size_t hash, std::size_t from, std::size_t to) noexcept {
+    slots_[find(hash, from)].position = to;
+  }
+
  private:
   static constexpr std::uint32_t vacant = UINT32_MAX;
   struct Slot {
@@ -51,6 +58,14 @@ class HashIndex {
   };
 
   static std::uint32_t tagOf(std::size_t hash) { return (hash * 0x9e3779b97f4a7c15U) >> 32; }
+
+  /// The slot of a position that is stored under `hash`.
+  std::size_t find(std::size_t hash, std::size_t position) const noexcept {
+    std::size_t const mask = slots_.size() - 1;
+    std::size_t i = tagOf(hash) & mask;
+    while (slots_[i].position != position) i = (i + 1) & mask;
+    return i;
+  }
 
   void place(Slot slot) {
     std::size_t const mask = slots_.size() - 1;

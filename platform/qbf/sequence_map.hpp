@@ -71,20 +71,28 @@ class SequenceMap {
   /// Appends `entry` and returns true, unless its key is there already: the first entry stays.
   bool insert(value_type entry) { return detach().insert(std::move(entry)); }
 
-  /// Inserts the entries of a range whose keys are new before `position`, and returns their number.
-  /// If it throws, the map holds its old entries.
+  /// Inserts the entries of a range whose keys are new before `position`, in their order, and returns their
+  /// number. Of a key that the range holds twice the first entry counts. If it throws, the map holds its old
+  /// entries.
   template <class Iterator>
   std::size_t insert(const_iterator position, Iterator first, Iterator last) {
-    auto const split = position - std::as_const(*this).begin();
-    std::vector<value_type> const& old = data_->entries;
-    auto merged = std::make_shared<Data>();
-    for (auto i = old.begin(); i != old.begin() + split; ++i) merged->insert(*i);
-    for (; first != last; ++first) {
-      if (!contains(first->first)) merged->insert(*first);
+    auto const split = static_cast<std::size_t>(position - std::as_const(*this).begin());
+    Data& data = detach();
+    std::size_t const oldSize = data.entries.size();
+    std::vector<std::size_t> hashes;  // Of the entries added, and then of those that they go before.
+    try {
+      for (; first != last; ++first) {
+        hashes.push_back(Hash()(first->first));
+        if (!data.insert(*first, hashes.back())) hashes.pop_back();
+      }
+      if (data.entries.size() == oldSize) return 0;
+      for (std::size_t i = split; i < oldSize; ++i) hashes.push_back(Hash()(data.entries[i].first));
+    } catch (...) {
+      while (data.entries.size() > oldSize) data.popBack(hashes[data.entries.size() - oldSize - 1]);
+      throw;
     }
-    for (auto i = old.begin() + split; i != old.end(); ++i) merged->insert(*i);
-    std::size_t const added = merged->entries.size() - old.size();
-    data_ = std::move(merged);
+    std::size_t const added = data.entries.size() - oldSize;
+    if (split < oldSize) data.moveTail(split, oldSize, hashes);
     return added;
   }
 
@@ -97,13 +105,35 @@ class SequenceMap {
       return index.find(hash, [&](std::size_t i) { return KeyEqual()(entries[i].first, key); });
     }
 
-    bool insert(value_type entry) {
-      std::size_t const hash = Hash()(entry.first);
+    /// Appends `entry`, whose key has `hash`, unless the key is there. If it throws, nothing has changed.
+    bool insert(value_type entry, std::size_t hash) {
       if (position(entry.first, hash) != npos) return false;
       index.reserve(entries.size() + 1);
       entries.push_back(std::move(entry));
       index.insert(hash, entries.size() - 1);
       return true;
+    }
+    bool insert(value_type entry) {
+      std::size_t const hash = Hash()(entry.first);
+      return insert(std::move(entry), hash);
+    }
+
+    /// Removes the last entry, whose key has `hash`.
+    void popBack(std::size_t hash) noexcept {
+      index.erase(hash, entries.size() - 1);
+      entries.pop_back();
+    }
+
+    /// Puts the entries from `oldSize` on before those from `split` on. `hashes` are those of their keys, in
+    /// that order.
+    void moveTail(std::size_t split, std::size_t oldSize, std::vector<std::size_t> const& hashes) noexcept {
+      std::size_t const size = entries.size();
+      std::size_t const added = size - oldSize;
+      std::rotate(entries.begin() + split, entries.begin() + oldSize, entries.end());
+      // By way of positions that no entry has, so that none is ever stored twice.
+      auto const from = [&](std::size_t k) { return k < added ? oldSize + k : split + k - added; };
+      for (std::size_t k = 0; k < hashes.size(); ++k) index.move(hashes[k], from(k), size + from(k));
+      for (std::size_t k = 0; k < hashes.size(); ++k) index.move(hashes[k], size + from(k), split + k);
     }
   };
 

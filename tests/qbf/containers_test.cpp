@@ -103,6 +103,38 @@ TEST(SequenceMap, CopiesNeverSeeEachOthersChanges) {
   }
 }
 
+TEST(SequenceMap, ARangeGoesInPlaceOrLeavesNoTrace) {
+  SequenceMap<int, Tracked> map;
+  for (int i = 0; i < 1000; ++i) map.insert({i, i});
+  auto const range = [](int first, std::vector<int> const& also) {
+    std::vector<std::pair<int, Tracked>> entries;
+    for (int i = first; i < first + 100; ++i) entries.emplace_back(i, i);
+    for (int const key : also) entries.emplace_back(key, -1);
+    return entries;
+  };
+  auto const expectFound = [&] {
+    for (std::size_t i = 0; i < map.size(); ++i) ASSERT_EQ(map.position(map.entry(i).first), i);
+  };
+
+  auto const added = range(2000, {5, 2000});
+  EXPECT_EQ(map.insert(map.begin() + 10, added.begin(), added.end()), 100U);
+  EXPECT_EQ(map.size(), 1100U);
+  EXPECT_EQ(map.entry(10).first, 2000);
+  EXPECT_EQ(map.entry(110).first, 10);
+  EXPECT_EQ(map.at(2000), 2000);
+  expectFound();
+
+  auto const failing = range(3000, {});
+  Tracked::copiesLeft = 50;
+  EXPECT_THROW(map.insert(map.begin() + 500, failing.begin(), failing.end()), std::runtime_error);
+  Tracked::copiesLeft = -1;
+  EXPECT_EQ(map.size(), 1100U);
+  EXPECT_FALSE(map.contains(3000));
+  expectFound();
+  EXPECT_TRUE(map.insert({3000, 0}));
+  EXPECT_EQ(map.position(3000), 1100U);
+}
+
 TEST(SequenceSet, KeepsTheFirstPlaceAndSharesUntilACopyChanges) {
   SequenceSet<std::string> original;
   for (char const* element : {"b", "a", "b", "c"}) original.insert(element);
