@@ -16,7 +16,8 @@ struct Transfer {
 
   bool isStraight() const { return map.slices.empty() && map.constants.empty(); }
 
-  void checkLengths() const {
+  /// Throws what `copy` would throw, before anything is written.
+  void check() const {
     std::size_t read = isStraight() ? destination.count : 0;
     std::size_t written = 0;
     for (auto const& [slice, starts] : map.slices) {
@@ -25,6 +26,7 @@ struct Transfer {
     }
     for (auto const& [constant, starts] : map.constants) {
       written = std::max(written, starts.back() + element_count(value_type(constant)));
+      elements(constant);  // A literal of another ground type than its class is found here.
     }
     require("source", source.count, read);
     require("destination", destination.count, written);
@@ -36,6 +38,10 @@ struct Transfer {
     }
   }
 
+  static lang::core::Array<Stored> const& elements(lang::core::Constant const& constant) {
+    return constant.template get<lang::core::Array<Stored>>();
+  }
+
   void copy() const {
     if (isStraight()) std::copy_n(source.data, destination.count, destination.data);
     for (auto const& [slice, starts] : map.slices) {
@@ -44,14 +50,14 @@ struct Transfer {
       }
     }
     for (auto const& [constant, starts] : map.constants) {
-      auto const& array = constant.template get<lang::core::Array<Stored>>();
+      auto const& array = elements(constant);
       for (std::size_t const start : starts) std::copy(array.begin(), array.end(), destination.data + start);
     }
   }
 };
 
 void check_all_then_copy(auto const&... transfers) {
-  (transfers.checkLengths(), ...);
+  (transfers.check(), ...);
   (transfers.copy(), ...);
 }
 

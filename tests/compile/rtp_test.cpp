@@ -167,15 +167,24 @@ TEST(RtpMapData, WritesNothingIfAVectorIsTooShort) {
   }
 }
 
-/// The real parameter r of the instance outer.inner, whose holder has p = 1, q = [2; 3] and the integer n.
-std::vector<double> received(Type const& type, std::vector<InstanceArgument> const& arguments) {
+constexpr std::size_t realsAbove = 6;
+
+/// The flat vectors of a bundle whose instance outer.inner has the real parameter r, and whose holder has
+/// p = 1, q = [2; 3] and the integer n.
+Vectors unset_flat(Type const& type) { return unset_vectors(0, 2, 0, realsAbove + element_count(type)); }
+
+void map_into_flat(Type const& type, std::vector<InstanceArgument> const& arguments, Vectors& flat) {
   Parameters const held{{"p", {}}, {"q", matrix_type(2)}, {"n", Id::int32}};
   SystemBundle const bundle{
       system_of(held, {{"outer", {"middle", {{"p", p}, {"q", q}, {"n", ValuePath("n")}}}}}),
       {{"middle", system_of(held, {{"inner", {"leaf", arguments}}})}, {"leaf", system_of({{"r", type}})}}};
-  constexpr std::size_t realsAbove = 6;
-  Vectors flat = unset_vectors(0, 2, 0, realsAbove + element_count(type));
   map_into(maps_of(bundle), {{}, {4}, {}, {1, 2, 3}}, flat);
+}
+
+/// What r receives.
+std::vector<double> received(Type const& type, std::vector<InstanceArgument> const& arguments) {
+  Vectors flat = unset_flat(type);
+  map_into_flat(type, arguments, flat);
   return {flat.real.begin() + realsAbove, flat.real.end()};
 }
 
@@ -217,11 +226,15 @@ TEST(InstanceArgument, ThatIsMissingOrOfAnotherKindIsRefused) {
   EXPECT_THROW(received({}, {}), std::out_of_range);
   EXPECT_EQ(error_text<qbf::BadGet>([] { received({}, {{"r", p + q}}); }), "lang::core::Constant");
   EXPECT_EQ(error_text<qbf::BadGet>([] { received({}, {{"r", Time()}}); }), "lang::core::Constant");
+  // Found only when the numbers are mapped, but before any is written.
   for (Constant const& constant : {Constant(3), Constant(lang::core::Tuple{{1.0}})}) {
+    Vectors flat = unset_flat({});
     EXPECT_EQ(error_text<std::bad_variant_access>([&] {
-                received({}, {{"r", constant}});
+                map_into_flat({}, {{"r", constant}}, flat);
               }),
               "Unexpected index");
+    EXPECT_EQ(flat.real, unset_flat({}).real);
+    EXPECT_EQ(flat.integer, unset_flat({}).integer);
   }
 }
 
