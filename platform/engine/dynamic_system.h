@@ -27,7 +27,9 @@ typedef struct TvDynamicSystemTag TvDynamicSystem;
 
 /** Drops or adds a reference. */
 typedef void (*TvReferenceFcn)(TvDynamicSystem const* system);
-/** Computes one method into a container that its allocator made, and returns 0. */
+/** Computes one method into a container that its allocator made, and returns 0. Undefined arithmetic, such as
+ * the square root of a negative number or an exponential that overflows, gives NaN or an infinity and no
+ * error. */
 typedef int (*TvMethodFcn)(TvDynamicSystem const* system, TvDynamicSystemInput const* input, void* output);
 /** A new QbRealVector, QbIntVector, QbBoolVector or QbSparsityPattern for the result of one method. */
 typedef void* (*TvAllocatorFcn)(TvDynamicSystem const* system, QbAllocator* allocator);
@@ -41,7 +43,12 @@ typedef TvDynamicSystem* (*TvDerivedSystemFcn)(TvDynamicSystem const* system, bo
 /** Computes a vector of the derived system, or of the parameter system, from an input of this one. */
 typedef void (*TvTransferFcn)(TvDynamicSystem const* system, TvDynamicSystemInput const* input,
                               QbRealVector* result, bool parameterSystem);
-/** Fills the four parameter inputs from the run-time parameters of the top system. */
+/** Fills the four parameter inputs from the run-time parameters of the top system.
+ *
+ * Call it before any method that reads an input, also when the top system has no parameters: the literal
+ * arguments of instances reach them only through it, and without it they read what the inputs hold. The top
+ * system's vector of a class has one element for each record of parameterElements of that class whose flag is
+ * set. */
 typedef void (*TvMapRuntimeParametersFcn)(TvDynamicSystem const* system, QbIntVector const* topLogical,
                                           QbIntVector const* topInteger, QbIntVector const* topIndex,
                                           QbRealVector const* topReal, QbIntVector* logical,
@@ -51,9 +58,9 @@ typedef void (*TvMapRuntimeParametersFcn)(TvDynamicSystem const* system, QbIntVe
 struct TvDynamicSystemTag {
   uint64_t numInputs;                     /**< The number of input records. */
   uint64_t numOutputs;                    /**< The number of output records. */
-  TvIoRecord const* inputs;               /**< One per input value. */
+  TvIoRecord const* inputs;               /**< One per input value; their elements make up input 3. */
   TvIoRecord const* outputs;              /**< One per output. */
-  TvCounts counts;                        /**< The lengths of the other tables, and of the inputs. */
+  TvCounts counts;                        /**< The lengths of the other tables, and of every input but 3. */
   bool outputAnalysisFlag1;               /**< The first result of the linearity analysis of the outputs. */
   bool outputAnalysisFlag2;               /**< The second result of that analysis. */
   bool isScalableBuild;                   /**< Whether it holds separately compiled subsystems. */
