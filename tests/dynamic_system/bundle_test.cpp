@@ -209,6 +209,24 @@ TEST_F(Plant, NamesEveryStateAndStoresEqualConstantsOnce) {
 
 TEST_F(Plant, HasEveryMethodInTheSizeOfTheCounts) { expect_sizes_follow_counts(bundle); }
 
+TEST(Bundle, GivesEachInstanceTheLargeConstantOfItsOwnSubsystem) {
+  auto const reader = [](double first) {
+    SystemBuilder model;
+    auto const v = model.variable("v");
+    model.equation(v - element(model.constant("table", large_constant(first)), 3));
+    return model.system();
+  };
+  SystemBuilder top;
+  top.instance("a", {"A"});
+  top.instance("b", {"B"});
+  auto const system =
+      DynamicSystemCompiler()(SystemBundle{top.system(), {{"A", reader(1)}, {"B", reader(100)}}});
+  ASSERT_EQ(system->numLargeConstantData, 2);
+  // At v = 0 each residual is minus the fourth element of its own table.
+  Evaluator evaluator(*system);
+  EXPECT_THAT(reals(evaluator, TV_DS_METHOD_F), ElementsAre(-4, -103));
+}
+
 TEST(Bundle, ReportsAnErrorDeepInsideToTheCallerAtTheTop) {
   for (bool const hasLargeConstant : {false, true}) {
     SystemBuilder inner, middle, top;

@@ -41,8 +41,10 @@ inline std::vector<double> dense(example::SparseMatrix const& matrix) {
   return elements;
 }
 
-/// Calls all methods, and checks the size of each result against the counts of the record.
-void expect_sizes_follow_counts(Evaluator& evaluator);
+/// Calls all methods, and checks the size of each result against the counts of the record. The ranges of the
+/// discrete values leave out `excludedRanges` real elements, those of values that exclude their range, which
+/// the record does not count.
+void expect_sizes_follow_counts(Evaluator& evaluator, std::size_t excludedRanges = 0);
 
 /// A real column that is large enough for the constant table: `first`, `first + 1`, ...
 inline Constant large_constant(double first) {

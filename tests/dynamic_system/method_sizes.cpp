@@ -68,7 +68,7 @@ std::size_t element_total(Record const* records, std::size_t count) {
 
 }  // namespace
 
-void expect_sizes_follow_counts(Evaluator& evaluator) {
+void expect_sizes_follow_counts(Evaluator& evaluator, std::size_t excludedRanges) {
   TvDynamicSystem const& system = evaluator.system();
   TvCounts const& n = system.counts;
   std::size_t const x = n.numVariableElements, u = element_total(system.inputs, system.numInputs), t = 1;
@@ -113,8 +113,9 @@ void expect_sizes_follow_counts(Evaluator& evaluator) {
   check.vectors(n.numZeroCrossingElements, {"ZC"});
   check.vectors(n.inputSize8, {"CACHE_REAL"});
   check.vectors(n.inputSize9, {"CACHE_NON_REAL"});
-  check.vectors(d, {"UPDATE1_REAL", "UPDATE2_REAL", "UPDATE1_REAL_FLAG", "UPDATE2_REAL_FLAG",
-                    "D_INITIAL_REAL", "D_RANGE_MIN", "D_RANGE_MAX"});
+  check.vectors(d,
+                {"UPDATE1_REAL", "UPDATE2_REAL", "UPDATE1_REAL_FLAG", "UPDATE2_REAL_FLAG", "D_INITIAL_REAL"});
+  check.vectors(d - excludedRanges, {"D_RANGE_MIN", "D_RANGE_MAX"});
   check.vectors(n.numNonRealDiscreteElements,
                 {"UPDATE1_NON_REAL", "UPDATE2_NON_REAL", "UPDATE1_NON_REAL_FLAG", "UPDATE2_NON_REAL_FLAG",
                  "D_INITIAL_NON_REAL"});

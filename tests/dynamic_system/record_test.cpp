@@ -24,6 +24,13 @@ TEST(Record, GivesEveryMethodWithOneThreadOrMany) {
   }
 }
 
+TEST(Record, SizesEveryMethodOfAModelWithEveryKindOfValueByItsCounts) {
+  auto const system = DynamicSystemCompiler()(all_methods_model());
+  Evaluator evaluator(*system);
+  // Of its four real discrete elements, "hidden" leaves its range out.
+  expect_sizes_follow_counts(evaluator, 1);
+}
+
 TEST(Record, ServesAProgramWrittenInC) {
   SystemBuilder model;
   auto const a = model.variable("a");

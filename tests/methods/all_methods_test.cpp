@@ -44,6 +44,58 @@ TEST(AllMethods, RefuseAContextOfAnotherType) {
   }
 }
 
+TEST(MassMatrix, VariesWhereItsCoefficientIsNotConstant) {
+  SystemBuilder model;
+  auto const a = model.variable("a"), b = model.variable("b"), c = model.variable("c"),
+             e = model.variable("e");
+  auto const d = model.value("d", DiscreteExplicit{1.0, a});
+  // The coefficients are a constant, a parameter, a discrete value and a state.
+  model.equation(2 * dot(a) - 1);
+  model.equation(model.parameter("p") * dot(b) - 1);
+  model.equation(d * dot(c) - 1);
+  model.equation(e * dot(e) - 1);
+  CompiledSystem const compiled(model.system());
+  EXPECT_EQ(compiled.structure(TV_DS_METHOD_M_P),
+            (Rows{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}));
+  EXPECT_EQ(compiled.values(TV_DS_METHOD_VMM), (Numbers{0, 1, 1, 1}));
+}
+
+/// Past 16 blocks a sort may swap equal keys; those of one column must keep the order of their rows.
+TEST(MassMatrix, KeepsTheRowsOfAColumnOfManyBlocksInOrder) {
+  constexpr std::size_t n = 17;
+  SystemBuilder model;
+  Expressions states;
+  for (std::size_t i = 0; i < n; ++i) states.push_back(model.variable("a" + std::to_string(i)));
+  // Each equation but the first has a coefficient of its own state under the first state.
+  model.equation(dot(states[0]) - 1);
+  for (std::size_t i = 1; i < n; ++i) model.equation(dot(states[i]) + states[i] * dot(states[0]));
+  MethodInputs point;
+  for (std::size_t i = 0; i < n; ++i) point[TV_DS_INPUT_STATES].push_back(i + 1.0);
+  CompiledSystem const compiled(model.system());
+
+  SparseMatrixPOD expected{.columns = n, .rows = n};
+  // Column 0 holds a block of every row, and each further column one on the diagonal.
+  Numbers entries;
+  Rows slopes;
+  for (std::size_t i = 0; i < n; ++i) {
+    expected.ir.push_back(static_cast<std::int32_t>(i));
+    entries.push_back(i == 0 ? 1 : i + 1.0);
+    slopes.push_back(Numbers(n));
+    if (i != 0) slopes.back()[i] = 1;
+  }
+  for (std::size_t j = 1; j <= n; ++j) expected.jc.push_back(static_cast<std::int32_t>(n + j - 1));
+  for (std::size_t j = 1; j < n; ++j) {
+    expected.ir.push_back(static_cast<std::int32_t>(j));
+    entries.push_back(1);
+    slopes.push_back(Numbers(n));
+  }
+  SparseMatrixPOD const pattern = compiled.pattern(TV_DS_METHOD_M_P);
+  EXPECT_EQ(std::tie(pattern.rows, pattern.columns, pattern.jc, pattern.ir),
+            std::tie(expected.rows, expected.columns, expected.jc, expected.ir));
+  EXPECT_EQ(compiled.values(TV_DS_METHOD_M, point), entries);
+  EXPECT_EQ(compiled.matrix(TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P, point), slopes);
+}
+
 TEST(ParameterDifferences, AreZeroWhereTheParameterIs) {
   SystemBuilder model;
   auto const x = model.variable("x");

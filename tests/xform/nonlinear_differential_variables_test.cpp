@@ -23,6 +23,9 @@ TEST(NonlinearDifferentialVariables, ShareATermWithAnAlgebraicState) {
       {dot(x) + declarations.intermediate("sum", y + z), ""},
       {dot(x) + declarations.intermediate("mixed", y * z + x), "y"},
       {dot(x) + y * declarations.sv, ""},
+      // A parameter is a coefficient and a discrete value is not, which leaves x within the remainder.
+      {dot(x) + declarations.p * (x + z), ""},
+      {dot(x) + declarations.d * (x + z), "x"},
       {y * z, ""}};
   for (auto const& [residual, expected] : cases) {
     MixedValues m = declarations;
