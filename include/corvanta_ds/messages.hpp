@@ -25,7 +25,8 @@ inline constexpr CatalogueEntry InvalidScalableBuildLoggingType{
 /// Its causes are the origins of the modes that are not boolean.
 inline constexpr CatalogueEntry BoolModesOnly{catalogue, "BoolModesOnly",
                                               "A ZENTAK mode function can compute boolean modes only."};
-/// Its cause is the origin of the offending term.
+/// Its cause is the origin of the offending term; where the term has none, a second cause names the equation
+/// or initial equation that holds it, by its position and, if short, its text.
 inline constexpr CatalogueEntry UnsupportedMassMatrix{catalogue, "UnsupportedMassMatrix",
                                                       "An equation is not affine in its time derivatives."};
 

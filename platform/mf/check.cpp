@@ -22,14 +22,17 @@ class Checker {
         type({entry.second.expression, entry.second.initial_value});
       });
     }
-    for (auto const& equation : system.equations) require(Ground::real, "The equation", equation.expression);
-    for (auto const& equation : system.constraint_equations)
-      require(Ground::real, "The constraint", equation.expression);
-    for (auto const& equation : system.initial_equations)
-      require(Ground::real, "The initial equation", equation.expression);
-    for (auto const& event : system.events) require(Ground::boolean, "The event condition", event.condition);
-    for (auto const& assertion : system.asserts) require(Ground::boolean, "The predicate", assertion.pred);
-    for (auto const& crossing : system.zcs) types_(crossing.expression);
+    requireAll(Ground::real, "The equation", "equation", system.equations, &Equation::expression);
+    requireAll(Ground::real, "The constraint", "constraint", system.constraint_equations,
+               &ConstraintEquation::expression);
+    requireAll(Ground::real, "The initial equation", "initial equation", system.initial_equations,
+               &InitialEquation::expression);
+    requireAll(Ground::boolean, "The event condition", "event", system.events, &Event::condition);
+    requireAll(Ground::boolean, "The predicate", "assert", system.asserts, &Assert::pred);
+    for (std::size_t i = 0; i < system.zcs.size(); ++i) {
+      Expression const& e = system.zcs[i].expression;
+      in_listed_object({"zero crossing", i, e}, [&] { types_(e); });
+    }
     for (auto const& entry : system.subsystemInstances) {
       in_definition(ValuePath(entry.first.text()), entry.second.origin, [&] {
         for (auto const& argument : entry.second.initList) types_(argument.value);
@@ -47,6 +50,15 @@ class Checker {
 
   void type(std::initializer_list<Expression> expressions) const {
     for (Expression const& e : expressions) types_(e);
+  }
+
+  /// Requires the ground type of each member's expression; an error names the member that it is in.
+  template <class List, class Member>
+  void requireAll(Ground ground, char const* role, char const* kind, List const& list, Member member) const {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Expression const& e = list[i].*member;
+      in_listed_object({kind, i, e}, [&] { require(ground, role, e); });
+    }
   }
 
   Type require(Ground ground, char const* role, Expression const& e) const {

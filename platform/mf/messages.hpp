@@ -12,12 +12,22 @@ inline constexpr CatalogueEntry AtLine{catalogue, "AtLine", "In '{0}', at {1}:{2
 inline constexpr CatalogueEntry InFile{catalogue, "InFile", "In '{0}', in {1}."};
 inline constexpr CatalogueEntry UnknownOrigin{catalogue, "UnknownOrigin", "At a place without an origin."};
 inline constexpr CatalogueEntry InDefinition{catalogue, "InDefinition", "In the definition of '{0}'."};
+// Of an object that has no path; its position in the system's list of its kind counts from 0.
+inline constexpr CatalogueEntry InListedObject{catalogue, "InListedObject", "In the {0} at position {1}."};
+inline constexpr CatalogueEntry InListedObjectText{catalogue, "InListedObjectText",
+                                                   "In the {0} at position {1}, '{2}'."};
+// Of a subsystem of a bundle, which is compiled once for all its instances.
+inline constexpr CatalogueEntry InSubsystem{
+    catalogue, "InSubsystem", "In the subsystem '{0}', of which the bundle has the instances {1}."};
 
 inline constexpr CatalogueEntry UnknownNote{catalogue, "UnknownNote", "The system has no note number {0}."};
 inline constexpr CatalogueEntry EmptyExpression{catalogue, "EmptyExpression", "An expression is missing."};
 inline constexpr CatalogueEntry WrongOperandCount{catalogue, "WrongOperandCount",
                                                   "'{0}' takes {1} operands, not {2}."};
 inline constexpr CatalogueEntry DuplicateName{catalogue, "DuplicateName", "'{0}' is declared twice."};
+inline constexpr CatalogueEntry DerivativeOfNonPath{
+    catalogue, "DerivativeOfNonPath",
+    "A time derivative is taken of {0}, which is not the path of a value: 'dot' takes a value path."};
 inline constexpr CatalogueEntry UndefinedPath{catalogue, "UndefinedPath", "'{0}' is not defined."};
 inline constexpr CatalogueEntry CyclicDefinition{catalogue, "CyclicDefinition",
                                                  "'{0}' is defined in terms of itself."};
@@ -36,6 +46,10 @@ inline constexpr CatalogueEntry NotConstant{catalogue, "NotConstant", "'{0}' has
 inline constexpr CatalogueEntry NotDifferentiable{
     catalogue, "NotDifferentiable",
     "'{1}' cannot be differentiated: an earlier stage must remove every {0}."};
+inline constexpr CatalogueEntry OutOfReach{
+    catalogue, "OutOfReach",
+    "The instance '{0}' is of the subsystem '{1}', of whose values a parent reads only the continuous "
+    "variables: {2}."};
 inline constexpr CatalogueEntry UnknownSubsystem{
     catalogue, "UnknownSubsystem",
     "The instance '{0}' is of the subsystem '{1}', which the bundle does not hold."};

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "mf/expression.hpp"
 #include "mf/messages.hpp"
 
 namespace mf::core {
@@ -11,8 +12,25 @@ void ModelError::locate(Origin const& origin) {
 }
 
 void ModelError::locate(lang::core::ValuePath const& valueBeingDefined) {
-  if (!std::exchange(namesValue_, true))
+  if (!std::exchange(namesObject_, true))
     addCause(MessageException(messages::InDefinition(valueBeingDefined)));
+}
+
+void ModelError::locate(ListedObject const& object) {
+  if (origin_ && !origin_->isNull()) return;
+  if (!std::exchange(namesObject_, true)) addCause(listed_object_cause(object));
+}
+
+qbf::MessageException listed_object_cause(ListedObject const& object) {
+  // The weight bounds the work of printing, which a long text would only waste.
+  constexpr std::uint32_t shortWeight = 24;
+  constexpr std::size_t shortText = 72;
+  if (object.value.weight() <= shortWeight) {
+    std::string text = qbf::to_text(object.value);
+    if (text.size() <= shortText)
+      return qbf::MessageException(messages::InListedObjectText(object.kind, object.position, text));
+  }
+  return qbf::MessageException(messages::InListedObject(object.kind, object.position));
 }
 
 void ModelError::explain(Notes const& notes) {

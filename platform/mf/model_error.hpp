@@ -6,6 +6,15 @@
 
 namespace mf::core {
 
+class Expression;
+
+/// A member of one of a system's lists, which has no path to name it by: an equation, an assert.
+struct ListedObject {
+  char const* kind;         ///< As a sentence names it: "equation", "zero crossing".
+  std::size_t position;     ///< In its list, counted from 0.
+  Expression const& value;  ///< Its expression, which the message quotes if it is short.
+};
+
 /// A fault in a model, met by code that does not know where it is.
 ///
 /// It learns its place on the way out: a walk tells it the nearest origin and the value being defined, and
@@ -19,11 +28,13 @@ class ModelError : public qbf::Cloneable<ModelError, qbf::MessageException> {
   /// Of each of these only the first call counts, as it is the one nearest to the fault.
   void locate(Origin const& origin);
   void locate(lang::core::ValuePath const& valueBeingDefined);
+  /// Names the object only if no origin is known, which would say more; and only if no value was named.
+  void locate(ListedObject const& object);
   void explain(Notes const& notes);
 
  private:
   boost::optional<Origin> origin_;
-  bool namesValue_ = false;
+  bool namesObject_ = false;
   bool isExplained_ = false;
 };
 
@@ -47,6 +58,20 @@ decltype(auto) in_definition(lang::core::ValuePath const& path, boost::optional<
   } catch (ModelError& error) {
     error.locate(path);
     if (origin) error.locate(*origin);
+    throw;
+  }
+}
+
+/// The cause that names `object`.
+qbf::MessageException listed_object_cause(ListedObject const& object);
+
+/// Runs `step`. A `ModelError` that leaves it learns that it lies in `object`.
+template <class Step>
+decltype(auto) in_listed_object(ListedObject const& object, Step&& step) {
+  try {
+    return step();
+  } catch (ModelError& error) {
+    error.locate(object);
     throw;
   }
 }

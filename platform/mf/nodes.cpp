@@ -1,9 +1,30 @@
 #include "mf/nodes.hpp"
 
+#include "mf/messages.hpp"
+
 namespace mf::core {
+namespace {
+
+/// Names the expected type, as every `BadGet` does, and has the operand at fault as its cause.
+class NotAPath : public qbf::Cloneable<NotAPath, qbf::BadGet> {
+ public:
+  explicit NotAPath(Expression const& operand) : Cloneable(typeid(ValuePath)) {
+    addCause(qbf::MessageException(messages::DerivativeOfNonPath(describe(operand))));
+  }
+
+ private:
+  // A long operand is named by its kind, so that a failure costs no more than the node.
+  static std::string describe(Expression const& operand) {
+    constexpr std::uint32_t shortWeight = 24;
+    if (operand.weight() <= shortWeight) return "'" + qbf::to_text(operand) + "'";
+    return "a node of the kind " + qbf::to_text(operand.id());
+  }
+};
+
+}  // namespace
 
 Dot::Dot(Expression path) : Unary(std::move(path)) {
-  if (!operand().is<SubsystemValuePath>()) operand().get<ValuePath>();
+  if (!operand().is<SubsystemValuePath>() && !operand().is<ValuePath>()) throw NotAPath(operand());
 }
 
 GeneralValuePath Dot::id() const { return *as_path(operand()); }

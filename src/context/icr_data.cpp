@@ -27,8 +27,11 @@ qbf::SharedVector<ICRData> CreateICRDataVector(AnalysedSystem const& analysed, V
 
   // The system can no longer gain values, so the pieces of its intermediates are written out.
   AffinePieces const derivatives = extract_derivative_terms(residuals_of(equations), analysed);
-  for (auto const& remainder : derivatives.remainderParts) {
-    if (remainder) throw unsupported_mass_matrix_exception(*remainder, analysed.system.notes);
+  for (std::size_t i = 0; i < equations.size(); ++i) {
+    if (auto const& remainder = derivatives.remainderParts[i]) {
+      throw unsupported_mass_matrix_exception(*remainder, analysed.system.notes,
+                                              {"initial equation", i, equations[i].expression});
+    }
   }
   AffinePieces const unknowns = extract_affine_pieces(
       derivatives.independentParts, analysed,

@@ -1,7 +1,9 @@
 #include "dynamic_system/bundle_compile.hpp"
 
+#include "compile/instance_walk.hpp"
 #include "corvanta_ds/rtp_sets.hpp"
 #include "mf/bundle_transform.hpp"
+#include "mf/messages.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
@@ -26,6 +28,39 @@ mf::core::SubsystemTransformResult compile_subsystem(exec::core::ModuleCompilerF
                       system_compile(factory, system, settings, called, scalableBuildData))};
 }
 
+/// The paths from the top of the instances of `subsystem`, the first few of them.
+std::string instances_of(mf::core::SystemBundle const& bundle, qbf::BasicZtIdPath<1> const& subsystem) {
+  constexpr std::size_t named = 3;
+  std::vector<std::string> paths;
+  std::size_t count = 0;
+  walk_instances(bundle, std::string(), [&](auto const& id, auto const& instance, std::string const& holder) {
+    std::string path = holder.empty() ? id.str() : qbf::join_dotted(holder, id.view());
+    if (instance.subsystemName.view() == subsystem.view() && count++ < named)
+      paths.push_back("'" + path + "'");
+    return path;
+  });
+  std::string text;
+  for (std::string const& path : paths) text += (text.empty() ? "" : ", ") + path;
+  if (count > named) text += " and " + qbf::to_text(count - named) + " more";
+  return text;
+}
+
+/// Runs the compile of one system. What it throws for a subsystem names the subsystem and its instances.
+template <class Step>
+decltype(auto) in_subsystem(mf::core::SystemBundle const& bundle, qbf::BasicZtIdPath<0> const& name,
+                            Step&& step) {
+  try {
+    return step();
+  } catch (qbf::AttributedException& error) {
+    if (!name.empty()) {
+      qbf::BasicZtIdPath<1> const subsystem(name);
+      error.addCause(
+          qbf::MessageException(mf::core::messages::InSubsystem(subsystem, instances_of(bundle, subsystem))));
+    }
+    throw;
+  }
+}
+
 boost::any merge_subsystem_compile_data(TransformedSubsystems const& done, boost::any const& top) {
   SystemBundleCompileData merged{.top = compile_data(top)};
   merged.compiledModules.push_back(merged.top->compiledModules);
@@ -44,10 +79,14 @@ boost::any merge_subsystem_compile_data(TransformedSubsystems const& done, boost
 SystemBundleCompileData bundle_compile(exec::core::ModuleCompilerFactory const& factory,
                                        mf::core::SystemBundle const& bundle,
                                        CompileSettings const& settings) {
+  // The bundle's own check names an instance of a subsystem that it does not hold, which the search for
+  // run-time parameters would only report as a missing key.
+  mf::core::subsystems_first(bundle);
   RtpSets rtps = find_systembundle_rtps(bundle);
   auto const step = [&](mf::core::System const& system, qbf::BasicZtIdPath<0> const& name,
                         TransformedSubsystems const& done, mf::core::DependencyContext const&) {
-    return compile_subsystem(factory, system, settings, done, {rtps[name]});
+    return in_subsystem(bundle, name,
+                        [&] { return compile_subsystem(factory, system, settings, done, {rtps[name]}); });
   };
   mf::core::SystemBundleTransform const transform(
       {step, merge_subsystem_compile_data, "SingleSystemCompilation"});

@@ -46,12 +46,14 @@ AffinePieces extract_derivative_terms(Terms const& inputs, AnalysedSystem const&
   return extract_affine_pieces(inputs, analysed, isAnything, isStateDerivative, pieces);
 }
 
-qbf::MessageException unsupported_mass_matrix_exception(Expression const& remainder, Notes const& notes) {
+qbf::MessageException unsupported_mass_matrix_exception(Expression const& remainder, Notes const& notes,
+                                                        ListedObject const& equation) {
   std::set<Origin> const origins = deep_origin(remainder);
   boost::optional<Origin> first;
   if (!origins.empty()) first = *origins.begin();
   qbf::MessageException exception(ds::UnsupportedMassMatrix());
   add_exception_causes(mapper_from(notes), {first}, exception);
+  if (!first || first->isNull()) exception.addCause(listed_object_cause(equation));
   return exception;
 }
 

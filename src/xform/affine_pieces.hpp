@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mf/model_error.hpp"
 #include "mf/search.hpp"
 #include "mf/secondary.hpp"
 #include "xform/analysed_system.hpp"
@@ -40,9 +41,10 @@ AffinePieces extract_derivative_terms(Terms const& inputs, AnalysedSystem const&
                                       mf::core::SecondaryVariableFactory* pieces = nullptr);
 
 /// "UnsupportedMassMatrix", with the first origin in `remainder`, the term that is not affine in the
-/// derivatives, as its cause.
+/// derivatives, as its cause; if it has none, a second cause names the equation that holds it.
 qbf::MessageException unsupported_mass_matrix_exception(mf::core::Expression const& remainder,
-                                                        mf::core::Notes const& notes);
+                                                        mf::core::Notes const& notes,
+                                                        mf::core::ListedObject const& equation);
 
 /// Adds to `used` the continuous values that the terms use, themselves or through intermediates.
 void add_continuous_values(Terms const& terms, mf::core::Values const& values, mf::core::PathSet& used);

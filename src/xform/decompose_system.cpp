@@ -89,7 +89,9 @@ class Decomposition {
     addToBoth(terms_where(derivatives_.affineParts, [&](std::size_t i) { return i < fault; }), lvVariables,
               slvVariables);
     if (fault < remainders.size()) {
-      throw unsupported_mass_matrix_exception(*remainders[fault], working_.system.notes);
+      throw unsupported_mass_matrix_exception(
+          *remainders[fault], working_.system.notes,
+          {"equation", fault, working_.system.equations[fault].expression});
     }
   }
 

@@ -1,0 +1,127 @@
+#include <functional>
+
+#include "fixture.hpp"
+
+namespace test {
+namespace {
+
+using testing::StartsWith;
+
+/// What a compile of the model throws.
+template <class Model>
+std::string compile_error(Model const& model) {
+  return error_text([&] { DynamicSystemCompiler()(model); });
+}
+
+/// x' = -x, and one faulty object that the caller adds.
+System with_fault(std::function<void(SystemBuilder&, Expression const&)> const& add) {
+  SystemBuilder m;
+  auto const x = m.variable("x");
+  m.equation(dot(x) + x);
+  add(m, x);
+  return m.system();
+}
+
+/// A leaf with a state and an intermediate, in a middle system, in a top system.
+SystemBundle nested(std::function<void(SystemBuilder&, Expression const&)> const& addToLeaf) {
+  SystemBuilder leaf, middle, top;
+  auto const v = leaf.variable("v");
+  leaf.intermediate("a", 2 * v);
+  leaf.equation(dot(v) + v);
+  addToLeaf(leaf, v);
+  middle.instance("b", {"Leaf"});
+  top.instance("mid", {"Mid"});
+  return {top.system(), {{"Mid", middle.system()}, {"Leaf", leaf.system()}}};
+}
+
+TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
+  Expression const nowhere = ValuePath("nowhere");
+  struct Case {
+    char const* name;
+    std::function<std::string()> error;
+    std::vector<std::string> lines;  ///< The message, then its causes.
+  };
+  std::vector<Case> const cases{
+      {"unknown subsystem",
+       [] {
+         SystemBuilder top;
+         top.instance("i", {"Absent"});
+         return compile_error(SystemBundle{top.system(), {}});
+       },
+       {"The instance 'i' is of the subsystem 'Absent', which the bundle does not hold."}},
+      {"derivative of a product",
+       [] { return error_text<qbf::BadGet>([] { dot(2 * Expression(ValuePath("a"))); }); },
+       {"lang::core::ValuePath",
+        "A time derivative is taken of '2 * a', which is not the path of a value: 'dot' takes a value "
+        "path."}},
+      {"mass matrix",
+       [] { return compile_error(with_fault([](auto& m, auto const& x) { m.equation(exp(dot(x))); })); },
+       {"An equation is not affine in its time derivatives.", "At a place without an origin.",
+        "In the equation at position 1, 'exp(Dot(x))'."}},
+      {"initial mass matrix",
+       [] {
+         return compile_error(with_fault([](auto& m, auto const& x) { m.initialEquation(exp(dot(x))); }));
+       },
+       {"An equation is not affine in its time derivatives.", "At a place without an origin.",
+        "In the initial equation at position 0, 'exp(Dot(x))'."}},
+      {"zero crossing",
+       [&] {
+         return compile_error(with_fault([&](auto& m, auto const& x) { m.zeroCrossing({x + nowhere}); }));
+       },
+       {"'nowhere' is not defined.", "In the zero crossing at position 0, 'x + nowhere'."}},
+      {"constraint",
+       [&] { return compile_error(with_fault([&](auto& m, auto const& x) { m.constraint(x - nowhere); })); },
+       {"'nowhere' is not defined.", "In the constraint at position 0, 'x - nowhere'."}},
+      {"initial equation",
+       [&] {
+         return compile_error(with_fault([&](auto& m, auto const& x) { m.initialEquation(x * nowhere); }));
+       },
+       {"'nowhere' is not defined.", "In the initial equation at position 0, 'x * nowhere'."}},
+      {"equation",
+       [&] { return compile_error(with_fault([&](auto& m, auto const&) { m.equation(nowhere); })); },
+       {"'nowhere' is not defined.", "In the equation at position 1, 'nowhere'."}},
+      {"assert",
+       [&] { return compile_error(with_fault([&](auto& m, auto const& x) { m.assertion({x > nowhere}); })); },
+       {"'nowhere' is not defined.", "In the assert at position 0, 'gt(x, nowhere)'."}},
+      {"observable",
+       [&] {
+         return compile_error(with_fault([&](auto& m, auto const& x) {
+           m.observable("o", {{}, x + nowhere});
+         }));
+       },
+       {"'nowhere' is not defined.", "In the definition of 'o'."}},
+      {"long equation",
+       [&] {
+         return compile_error(with_fault([&](auto& m, auto const& x) {
+           Expression sum = nowhere;
+           for (int k = 0; k < 40; ++k) sum = sum + x;
+           m.equation(sum);
+         }));
+       },
+       {"'nowhere' is not defined.", "In the equation at position 1."}},
+      {"subsystem",
+       [&] { return compile_error(nested([&](auto& m, auto const& v) { m.equation(v + nowhere); })); },
+       {"'nowhere' is not defined.", "In the equation at position 1, 'v + nowhere'.",
+        "In the subsystem 'Leaf', of which the bundle has the instances 'mid.b'."}},
+      {"intermediate out of reach",
+       [] {
+         SystemBuilder top;
+         auto const i = top.instance("i", {"Leaf"});
+         auto const y = top.variable("y");
+         top.equation(dot(y) + i["a"]);
+         return compile_error(
+             SystemBundle{top.system(), {{"Leaf", nested([](auto&, auto const&) {}).subsystems.at("Leaf")}}});
+       },
+       {"'i.a' is not defined.",
+        "The instance 'i' is of the subsystem 'Leaf', of whose values a parent reads only the continuous "
+        "variables: 'v'.",
+        "In the equation at position 0, 'Dot(y) + i.a'."}}};
+  for (Case const& c : cases) {
+    std::string expected = c.lines.front();
+    for (std::size_t k = 1; k < c.lines.size(); ++k) expected += "\n  " + c.lines[k];
+    EXPECT_EQ(c.error(), expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace test
