@@ -21,6 +21,9 @@ constexpr std::size_t small = 1'000;
 constexpr std::size_t medium = 10'000;
 constexpr std::size_t large = 100'000;
 constexpr std::size_t instances = 100;
+/// A bundle of many small instances, and the size of each.
+constexpr std::size_t cells = 2'000;
+constexpr std::size_t cellSize = 5;
 
 std::vector<double> wave(std::size_t count, double middle, double amplitude) {
   std::vector<double> values(count);
@@ -58,6 +61,11 @@ class Subject {
     return [=]() mutable { twin(arguments, expected.data()); };
   }
 
+  std::vector<double> reals(TvDsMethodId id) {
+    auto const values = evaluator_.call(id).reals();
+    return {values.begin(), values.end()};
+  }
+
  private:
   static constexpr double input = 0.7;
   DynamicSystemHandle system_;
@@ -86,6 +94,16 @@ double ratio(char const* what, Action const& a, Action const& b, int rounds, int
 double method_ratio(char const* what, mf::core::System const& model, TvDsMethodId id, Twin twin) {
   Subject subject(model);
   return ratio(what, subject.method(id), subject.twin(id, twin), 200, 100);
+}
+
+/// A method of a bundle of small instances over the same method of the bundle written out as one system.
+/// Throws unless the two give the same numbers.
+double bundle_ratio(char const* what, TvDsMethodId id) {
+  Subject bundle(chain_bundle(cells, cellSize));
+  Subject flat(flat_chain_bundle(cells, cellSize));
+  if (bundle.reals(id) != flat.reals(id))
+    throw std::runtime_error("method " + std::to_string(id) + " of the bundle differs from its flat twin");
+  return ratio(what, bundle.method(id), flat.method(id), 200, 20);
 }
 
 double compile_cost() {
@@ -132,6 +150,8 @@ void run() {
       {"chain_f_ratio", method_ratio("chain: F over its twin", chain(small), TV_DS_METHOD_F, chain_f)},
       {"ladder_dxf_ratio",
        method_ratio("ladder: DXF over its twin", ladder(small), TV_DS_METHOD_DXF, ladder_dxf)},
+      {"bundle_f_ratio", bundle_ratio("bundle: F over that of its flat twin", TV_DS_METHOD_F)},
+      {"bundle_dxf_ratio", bundle_ratio("bundle: DXF over that of its flat twin", TV_DS_METHOD_DXF)},
       {"compile_cost", compile_cost()},
       {"compile_growth", std::max(ofLadder.growth, ofChain.growth)},
       {"peak_kb_per_state", ofLadder.kilobytesPerState},

@@ -11,7 +11,31 @@ namespace {
 
 using namespace mf::core;
 
-std::string numbered(char const* stem, std::size_t i) { return stem + std::to_string(i); }
+std::string numbered(std::string const& stem, std::size_t i) { return stem + std::to_string(i); }
+
+std::vector<Expression> parameters(SystemBuilder& model, char const* stem, std::size_t n) {
+  std::vector<Expression> values;
+  for (std::size_t i = 0; i < n; ++i) values.push_back(model.parameter(numbered(stem, i)));
+  return values;
+}
+
+/// The equations of points `x` on cubic springs of stiffnesses `k`, the first of which is pulled by `u`.
+/// The names of its intermediates begin with `prefix`.
+void add_pulled_chain(SystemBuilder& model, std::string const& prefix, Expression const& u,
+                      std::vector<Expression> const& x, std::vector<Expression> const& k) {
+  std::vector<Expression> forces;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    Expression const d = model.intermediate(numbered(prefix + "d", i), x[i] - (i == 0 ? u : x[i - 1]));
+    forces.push_back(model.intermediate(numbered(prefix + "f", i), k[i] * d + 0.3 * d * d * d));
+  }
+  for (std::size_t i = 0; i < x.size(); ++i)
+    model.equation(dot(x[i]) - ((i + 1 < x.size() ? forces[i + 1] : 0.0) - forces[i]));
+}
+
+/// The equation of a state of the parent that follows the first point of an instance.
+void add_follower(SystemBuilder& model, Expression const& w, Expression const& x0) {
+  model.equation(dot(w) - (x0 - w));
+}
 
 }  // namespace
 
@@ -94,6 +118,43 @@ void chain_f(Arguments const& arguments, double* f) {
     before = force;
   }
   f[n - 1] = -before;
+}
+
+}  // namespace bench
+
+namespace bench {
+
+SystemBundle chain_bundle(std::size_t count, std::size_t n) {
+  SystemBuilder cell;
+  std::vector<Expression> x;
+  for (std::size_t i = 0; i < n; ++i) x.push_back(cell.variable(numbered("x", i)));
+  add_pulled_chain(cell, "", cell.input("u"), x, parameters(cell, "k", n));
+
+  SystemBuilder model;
+  SubsystemInstance instance{"Cell"};
+  for (Expression const& k : parameters(model, "k", n))
+    instance.initList.push_back({k.get<lang::core::ValuePath>(), k});
+  for (std::size_t k = 0; k < count; ++k) {
+    auto const part = model.instance(SubsystemId(numbered("cell", k).c_str()), instance);
+    add_follower(model, model.variable(numbered("w", k)), part["x0"]);
+  }
+  return {model.system(), {{"Cell", cell.system()}}};
+}
+
+System flat_chain_bundle(std::size_t count, std::size_t n) {
+  SystemBuilder model;
+  std::vector<Expression> const k = parameters(model, "k", n);
+  std::vector<Expression> followers;
+  for (std::size_t c = 0; c < count; ++c) followers.push_back(model.variable(numbered("w", c)));
+  std::vector<std::vector<Expression>> points(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    for (std::size_t i = 0; i < n; ++i)
+      points[c].push_back(model.variable(numbered(numbered("cell", c) + "_x", i)));
+  }
+  for (std::size_t c = 0; c < count; ++c) add_follower(model, followers[c], points[c].front());
+  for (std::size_t c = 0; c < count; ++c)
+    add_pulled_chain(model, numbered("cell", c) + "_", model.input(numbered("u", c)), points[c], k);
+  return model.system();
 }
 
 }  // namespace bench

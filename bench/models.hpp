@@ -14,6 +14,10 @@ mf::core::System ladder(std::size_t n);
 mf::core::SystemBundle ladder_bundle(std::size_t count, std::size_t n);
 /// `n` points, joined by cubic springs whose stiffnesses are parameters.
 mf::core::System chain(std::size_t n);
+/// `count` instances of a chain of `n` points whose first is pulled by an input, each followed by a state of
+/// the parent; and the same written out as one system, with its values and equations in the bundle's order.
+mf::core::SystemBundle chain_bundle(std::size_t count, std::size_t n);
+mf::core::System flat_chain_bundle(std::size_t count, std::size_t n);
 
 struct Arguments {
   std::size_t n;

@@ -1,12 +1,17 @@
 #include "exec/emitter.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <unordered_map>
 
 #include <xbyak/xbyak.h>
 
+#include "exec/addressing.hpp"
 #include "exec/register_allocator.hpp"
 #include "exec/runtime.hpp"
 
@@ -18,100 +23,16 @@ using Xbyak::Label;
 using Xbyak::Reg64;
 using Xbyak::Xmm;
 
-constexpr std::array calleeSaved{rbx, rbp, r14, r15, r13, r12};
-/// The parameters of `Executable::Code`. They are kept on the stack, the first on top.
-constexpr std::array parameters{rdi, rsi, rdx, rcx, r8};
-enum class Parameter { arguments, results, scratch, spills, frame };
-static_assert((calleeSaved.size() + parameters.size()) % 2 == 1, "A call needs a stack aligned to 16 bytes.");
+static_assert((calleeSaved.size() + parameterRegisters.size()) % 2 == 1,
+              "A call needs a stack aligned to 16 bytes.");
 
 constexpr Xmm temporary(RegisterAllocator::registerCount);
-
-Xbyak::Address parameter(Parameter which) { return qword[rsp + sizeof(void*) * static_cast<int>(which)]; }
 
 /// Plain memory to assemble in; the code runs elsewhere.
 struct HeapAllocator : Xbyak::Allocator {
   std::uint8_t* alloc(std::size_t size) override { return new std::uint8_t[size]; }
   void free(std::uint8_t* memory) override { delete[] memory; }
   bool useProtect() const override { return false; }
-};
-
-/// Gives the addresses of operands, from registers that point into the arrays used last.
-///
-/// Code without loops runs as fast as it can be fetched. So a register moves along its array with the
-/// accesses, which keeps their displacements within one byte.
-class Addressing {
- public:
-  Addressing(Xbyak::CodeGenerator& code, Program const& program)
-      : code_(code), resources_(*program.resources) {
-    // The registers without a prefix byte come first, but calls would overwrite them.
-    if (std::ranges::none_of(program.steps, [](Step const& step) {
-          return step.opcode == Opcode::call || step.opcode == Opcode::routine;
-        })) {
-      for (Reg64 const& reg : {rsi, rdi, rdx, rcx}) bases_.push_back({reg});
-    }
-    for (Reg64 const& reg : calleeSaved) bases_.push_back({reg});
-  }
-
-  /// It may emit code, which changes neither `rax` nor the flags.
-  Xbyak::RegExp operator()(Operand operand) {
-    auto const offset = static_cast<std::ptrdiff_t>(operand.byteOffset());
-    Base& base = baseOf(operand);
-    std::ptrdiff_t const displacement = offset - base.offset;
-    bool const isShort = displacement >= INT8_MIN && displacement <= INT8_MAX;
-    if (!isShort && std::abs(offset - base.lastOffset) <= lead) {
-      code_.lea(base.reg, ptr[base.reg + (displacement + lead)]);
-      base.offset = offset + lead;
-    }
-    base.lastOffset = offset;
-    base.lastUse = ++clock_;
-    return base.reg + (offset - base.offset);
-  }
-
-  /// For a place that jumps lead to.
-  void forget() {
-    for (Base& base : bases_) base = {base.reg};
-  }
-
- private:
-  /// How far a register is put ahead of an access; the rest of the reach is for looking back.
-  static constexpr std::ptrdiff_t lead = 96;
-
-  struct Base {
-    Reg64 reg;
-    Operand array;
-    std::ptrdiff_t offset = 0;  ///< Of the byte that `reg` points to.
-    std::ptrdiff_t lastOffset = 0;
-    std::size_t lastUse = 0;
-  };
-
-  Base& baseOf(Operand operand) {
-    Operand const array(operand.area, operand.area == Area::scratch ? 0 : operand.number);
-    for (Base& base : bases_) {
-      if (base.array == array) return base;
-    }
-    Base& base = *std::ranges::min_element(bases_, {}, &Base::lastUse);
-    base = {base.reg, array};
-    loadStart(base.reg, array);
-    return base;
-  }
-
-  void loadStart(Reg64 const& reg, Operand array) {
-    auto const follow = [&](std::size_t i) { code_.mov(reg, qword[reg + i * sizeof(void*)]); };
-    switch (array.area) {
-      case Area::value: return code_.mov(reg, parameter(Parameter::spills));
-      case Area::scratch: return code_.mov(reg, parameter(Parameter::scratch));
-      case Area::literal: return code_.mov(reg, reinterpret_cast<std::uintptr_t>(resources_.literals.data()));
-      default: break;
-    }
-    code_.mov(reg, parameter(array.area == Area::result ? Parameter::results : Parameter::arguments));
-    if (array.area == Area::table) follow(resources_.tableArgument);
-    follow(array.number);
-  }
-
-  Xbyak::CodeGenerator& code_;
-  Resources const& resources_;
-  std::vector<Base> bases_;
-  std::size_t clock_ = 0;
 };
 
 class Emitter : Xbyak::CodeGenerator {
@@ -127,8 +48,7 @@ class Emitter : Xbyak::CodeGenerator {
   }
 
   MachineCode translate() {
-    for (Reg64 const& reg : calleeSaved) push(reg);
-    std::for_each(parameters.rbegin(), parameters.rend(), [&](Reg64 const& reg) { push(reg); });
+    address_.enter();
     for (std::size_t position = 0; position < program_.steps.size(); ++position) {
       Step const& step = program_.steps[position];
       registers_.beginStep(position);
@@ -139,15 +59,17 @@ class Emitter : Xbyak::CodeGenerator {
         registers_.finishStep(std::nullopt);
       }
     }
-    L(exit_);
-    add(rsp, parameters.size() * sizeof(void*));
-    std::for_each(calleeSaved.rbegin(), calleeSaved.rend(), [&](Reg64 const& reg) { pop(reg); });
-    ret();
+    for (Copy const& copy : program_.resources->copies) this->copy(copy);
+    mov(eax, 1);
+    L(exit_);  // With al zero, if a routine failed.
+    address_.leave();
 
     // Calls go through this table, which is shorter than an address in each of them.
     align(sizeof(void*));
     for (std::size_t i = 0; i < functions_.size(); ++i) defineAddress(functions_[i], program_.functions[i]);
+    for (auto& [callee, label] : callees_) defineAddress(label, callee->code);
     defineAddress(runRoutine_, run_routine);
+    defineAddress(memcpy_, std::memcpy);
     ready();
     return {{getCode(), getCurr()}, registers_.slotCount() * sizeof(double)};
   }
@@ -297,15 +219,84 @@ class Emitter : Xbyak::CodeGenerator {
 
   void runRoutine(std::uint32_t number) {
     flushRegisters();
-    mov(rdi, parameter(Parameter::frame));
-    mov(esi, number);
+    Routine const& routine = program_.resources->routines[number];
+    if (routine.callee) return invoke(routine);
+    passed_.clear();  // The routine's addresses take the slots.
+    mov(rdi, rsp);
+    mov(rsi, reinterpret_cast<std::uintptr_t>(program_.resources.get()));
+    mov(edx, number);
     call(qword[rip + runRoutine_]);
     test(al, al);
     jz(exit_);
   }
 
+  /// Calls the machine code of another program, which works in the scratch space at `calleeScratch`. The
+  /// array of its arguments is that of the routines, followed by the address of its result; a slot that
+  /// holds what the callee needs already, from the call before, is left as it is.
+  void invoke(Routine const& routine) {
+    Executable const& callee = *routine.callee;
+    if (!callee.code) return;
+    Resources const& resources = *program_.resources;
+    Operand const array = resources.routineArguments;
+    std::size_t const count = routine.arguments.size();
+    passed_.resize(std::max(passed_.size(), count + 1));
+    bool hasArguments = false;
+    auto const pass = [&](std::size_t slot, Operand pointer, auto const& load) {
+      if (pointer.area == Area::none || passed_[slot] == pointer) return;
+      Operand const before = std::exchange(passed_[slot], pointer);
+      // From one instance to the next, a slot moves along the same array.
+      if (before.area == pointer.area && before.number == pointer.number &&
+          before.storage == pointer.storage) {
+        auto const step = static_cast<std::int64_t>(pointer.byteOffset()) - before.byteOffset();
+        return add(qword[address_(array + slot)], static_cast<std::int32_t>(step));
+      }
+      load();
+      mov(qword[address_(array + slot)], rcx);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      Operand const argument = routine.arguments[i];
+      pass(i, argument, [&] {
+        if (argument.area != Area::argument) return lea(rcx, ptr[address_(argument)]);
+        if (!std::exchange(hasArguments, true)) mov(rax, parameter(Parameter::arguments));
+        mov(rcx, qword[rax + argument.number * sizeof(void*)]);
+        if (argument.byteOffset() > 0) add(rcx, static_cast<std::uint32_t>(argument.byteOffset()));
+      });
+    }
+    pass(count, routine.result, [&] { lea(rcx, ptr[address_(routine.result)]); });
+    lea(rdi, ptr[address_(array)]);
+    lea(rsi, ptr[address_(array + count)]);
+    lea(rdx, ptr[address_({Area::scratch, 0, Storage::boolean, resources.calleeScratch})]);
+    lea(rcx, ptr[rdx + static_cast<std::uint32_t>(callee.resources->scratchBytes)]);
+    mov(r8, parameter(Parameter::exception));
+    call(qword[rip + callees_[&callee]]);
+    test(al, al);
+    jz(exit_);
+  }
+
+  /// A run of the result, from where it lies.
+  void copy(Copy const& copy) {
+    if (copy.bytes > inlineCopyBytes) {
+      lea(rdi, ptr[address_(copy.to)]);
+      lea(rsi, ptr[address_(copy.from)]);
+      mov(rdx, copy.bytes);
+      call(qword[rip + memcpy_]);
+      return;
+    }
+    Xbyak::RegExp const from = address_(copy.from);
+    Xbyak::RegExp const to = address_(copy.to);
+    for (std::size_t done = 0; done < copy.bytes;) {
+      std::size_t const width = std::bit_floor(std::min<std::size_t>(copy.bytes - done, sizeof(double)));
+      auto const offset = static_cast<int>(done);
+      Reg64 const& value = rax;
+      mov(value.changeBit(CHAR_BIT * width), ptr[from + offset]);
+      mov(ptr[to + offset], value.changeBit(CHAR_BIT * width));
+      done += width;
+    }
+  }
+
   // Wherever paths part or meet, all values are in their slots.
   void beginWhen(Operand condition) {
+    passed_.clear();
     moveBitsToRax(condition);
     flushRegisters();
     test(rax, rax);
@@ -314,6 +305,7 @@ class Emitter : Xbyak::CodeGenerator {
 
   /// The word that marks the block as run holds the address to go on from.
   void enterOnce(Step const& step, Label const& after) {
+    passed_.clear();
     flushRegisters();
     Xbyak::Address const word = qword[address_(step.a)];
     cmp(word, 0);
@@ -325,6 +317,7 @@ class Emitter : Xbyak::CodeGenerator {
   }
 
   void endBlock(Operand onceWord) {
+    passed_.clear();
     flushRegisters();
     if (onceWord.area != Area::none) jmp(qword[address_(onceWord)]);
     L(blockEnds_.back());
@@ -337,6 +330,9 @@ class Emitter : Xbyak::CodeGenerator {
   Addressing address_;
   std::vector<Label> functions_;
   Label runRoutine_;
+  Label memcpy_;
+  std::map<Executable const*, Label> callees_;
+  std::vector<Operand> passed_;  ///< What each slot of the array of a callee's arguments points to, if known.
   Label exit_;
   std::deque<Label> blockEnds_;
   std::unordered_map<std::uint32_t, Label> onceBlocks_;
@@ -345,7 +341,7 @@ class Emitter : Xbyak::CodeGenerator {
 }  // namespace
 
 MachineCode emit(Program const& program) {
-  if (program.steps.empty()) return {};
+  if (program.steps.empty() && program.resources->copies.empty()) return {};
   HeapAllocator memory;
   return Emitter(program, memory).translate();
 }

@@ -151,8 +151,9 @@ Operand Graph::run(Routine::Function function, std::vector<Operand> arguments, s
 }
 
 Operand Graph::runWhen(Operand condition, Routine::Function function, std::vector<Operand> arguments,
-                       std::size_t resultBytes) {
-  Operand const result = appendRoutine({std::move(function), std::move(arguments)}, resultBytes, true);
+                       std::size_t resultBytes, Executable const* callee) {
+  Operand const result =
+      appendRoutine({std::move(function), std::move(arguments), {}, callee}, resultBytes, true);
   performWhen(condition, result.number);
   return result;
 }

@@ -112,16 +112,22 @@ struct Step {
 /// It neither throws nor has an effect.
 using ScalarFunction = double (*)(double, double);
 
-/// Work that is done in C++, on arrays in memory.
+struct Executable;
+
+/// Work that is done in C++, on arrays in memory, or by the machine code of another program.
 struct Routine {
   using Function = lang::core::ExternalFunctionInstance::Function;
 
   Function function;  ///< Gets the address of `result`, and those of `arguments`.
   std::vector<Operand> arguments;
   Operand result;
+  /// The program that `function` runs, if it is one of ours: then machine code calls it without `function`
+  /// in between, and gives it the scratch space at `Resources::calleeScratch`. An argument of `Area::none`
+  /// is one that it never reads.
+  Executable const* callee = nullptr;
 };
 
-/// A run of the result that lies in memory as it is wanted.
+/// A run of the result that lies in memory as it is wanted. The machine code copies it after its last step.
 struct Copy {
   Operand from;
   Operand to;
@@ -133,9 +139,11 @@ struct Resources {
   std::vector<double> literals;
   std::vector<lang::core::Constant> constants;
   std::vector<Routine> routines;
-  std::vector<Copy> copies;  ///< Made after the last step.
+  std::vector<Copy> copies;
   std::size_t scratchBytes = 0;
-  Operand routineArguments;  ///< Scratch space for the addresses that any one routine gets.
+  /// Scratch space for the addresses that any one routine gets, and then for the address of its result.
+  Operand routineArguments;
+  std::size_t calleeScratch = 0;  ///< The byte from which the callees of routines work.
   std::size_t tableArgument = 0;
   bool resultIsTuple = false;
 };

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "exec/module_compiler.hpp"
+#include "exec/runtime.hpp"
 #include "lang/kernels.hpp"
 
 namespace exec::core {
@@ -54,6 +56,14 @@ void** link(std::span<Type const> types, void**& space, F const& nextLeaf) {
     pointers[i] = types[i].isTuple() ? link(types[i].members(), space, nextLeaf) : nextLeaf(types[i]);
   }
   return pointers;
+}
+
+/// The program that `function` runs, if it is one of ours and gives a scalar or an array.
+Executable const* compiled_program(lang::core::ExternalFunctionInstance const& function) {
+  auto const* const compiled = function.function().target<CompiledModules::Fcn>();
+  if (!compiled || compiled->entry != execute) return nullptr;
+  auto const* const executable = static_cast<Executable const*>(compiled->context);
+  return executable->resources->resultIsTuple ? nullptr : executable;
 }
 
 }  // namespace
@@ -144,8 +154,9 @@ std::vector<Elements> call_external(Graph& graph, lang::core::ExternalFunctionIn
 Elements call_with_addresses(Graph& graph, lang::core::ExternalFunctionInstance const& function,
                              std::vector<Operand> addresses) {
   Type const& type = function.returnType();
-  return elements_at(
-      graph.runWhen(graph.literal(true), function.function(), std::move(addresses), padded_size(type)), type);
+  Operand const result = graph.runWhen(graph.literal(true), function.function(), std::move(addresses),
+                                       padded_size(type), compiled_program(function));
+  return elements_at(result, type);
 }
 
 }  // namespace exec::core

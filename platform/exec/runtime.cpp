@@ -1,6 +1,5 @@
 #include "exec/runtime.hpp"
 
-#include <cstring>
 #include <vector>
 
 namespace exec::core {
@@ -36,8 +35,7 @@ class Scratch {
   std::byte* data_;
 };
 
-void const* start_of_area(Frame const& frame, Operand operand) {
-  Resources const& resources = frame.resources;
+void const* start_of_area(Frame const& frame, Resources const& resources, Operand operand) {
   switch (operand.area) {
     case Area::literal: return resources.literals.data();
     case Area::constant: return resources.constants[operand.number].data();
@@ -50,9 +48,9 @@ void const* start_of_area(Frame const& frame, Operand operand) {
   }
 }
 
-void* address_of(Frame const& frame, Operand operand) {
+void* address_of(Frame const& frame, Resources const& resources, Operand operand) {
   // In integers, since an argument that is only passed on may be null.
-  return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(start_of_area(frame, operand)) +
+  return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(start_of_area(frame, resources, operand)) +
                                  operand.byteOffset());
 }
 
@@ -60,28 +58,27 @@ void* address_of(Frame const& frame, Operand operand) {
 
 void execute(void* result, void const* arguments, void const* executable) {
   auto const& [code, spillBytes, resources] = *static_cast<Executable const*>(executable);
+  if (!code) return;
   Scratch const scratch(resources->scratchBytes + spillBytes);
-  Frame frame{static_cast<void const* const*>(arguments),
-              resources->resultIsTuple ? static_cast<void* const*>(result) : &result, scratch.data(),
-              *resources};
-  if (code)
-    code(frame.arguments, frame.results, frame.scratch, frame.scratch + resources->scratchBytes, &frame);
-  if (frame.exception) std::rethrow_exception(frame.exception);
-  for (Copy const& copy : resources->copies) {
-    std::memmove(address_of(frame, copy.to), address_of(frame, copy.from), copy.bytes);
+  std::exception_ptr exception;
+  void* const* const results = resources->resultIsTuple ? static_cast<void* const*>(result) : &result;
+  if (!code(static_cast<void const* const*>(arguments), results, scratch.data(),
+            scratch.data() + resources->scratchBytes, &exception)) {
+    std::rethrow_exception(exception);
   }
 }
 
-bool run_routine(Frame* frame, std::uint32_t number) noexcept {
-  Routine const& routine = frame->resources.routines[number];
-  auto* const addresses = static_cast<void const**>(address_of(*frame, frame->resources.routineArguments));
+bool run_routine(Frame const* frame, Resources const* resources, std::uint32_t number) noexcept {
+  Routine const& routine = resources->routines[number];
+  auto* const addresses =
+      static_cast<void const**>(address_of(*frame, *resources, resources->routineArguments));
   for (std::size_t i = 0; i < routine.arguments.size(); ++i)
-    addresses[i] = address_of(*frame, routine.arguments[i]);
+    addresses[i] = address_of(*frame, *resources, routine.arguments[i]);
   try {
-    routine.function(address_of(*frame, routine.result), addresses);
+    routine.function(address_of(*frame, *resources, routine.result), addresses);
     return true;
   } catch (...) {
-    frame->exception = std::current_exception();
+    *frame->exception = std::current_exception();
     return false;
   }
 }

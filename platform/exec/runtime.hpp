@@ -9,22 +9,30 @@
 // What runs around the machine code of a program.
 namespace exec::core {
 
-/// One running call.
+/// The parameters of a running call, as its machine code keeps them on top of its stack.
 struct Frame {
   void const* const* arguments;
   void* const* results;
   std::byte* scratch;
-  Resources const& resources;
-  std::exception_ptr exception;
+  std::byte* spills;
+  /// Where a routine that throws leaves its exception. Every call that a call makes shares it.
+  std::exception_ptr* exception;
 };
 
 /// A program that is ready to run.
 struct Executable {
-  /// `spills` has room for the values that do not fit into the registers.
-  using Code = void (*)(void const* const* arguments, void* const* results, std::byte* scratch,
-                        std::byte* spills, Frame* frame);
+  /// Returns false if a routine threw, and leaves the exception in `*exception`. `scratch` has room for
+  /// `Resources::scratchBytes`, and `spills` for `spillBytes`, the values that do not fit into the registers.
+  ///
+  /// The machine code of a program calls that of another program directly, in this form, with memory of its
+  /// own scratch space.
+  using Code = bool (*)(void const* const* arguments, void* const* results, std::byte* scratch,
+                        std::byte* spills, std::exception_ptr* exception);
 
-  Code code = nullptr;  ///< Null for a program without steps.
+  /// The bytes of scratch space that a call needs.
+  std::size_t workBytes() const { return resources->scratchBytes + spillBytes; }
+
+  Code code = nullptr;  ///< Null for a program that does nothing.
   std::size_t spillBytes = 0;
   std::shared_ptr<Resources const> resources;
 };
@@ -32,8 +40,8 @@ struct Executable {
 /// The entry of every compiled function; `executable` is the address of an `Executable`.
 void execute(void* result, void const* arguments, void const* executable);
 
-/// Runs routine `number` for machine code, which no exception may pass: it has no unwind tables.
-/// Returns false if the routine threw, and leaves the exception in the frame.
-bool run_routine(Frame* frame, std::uint32_t number) noexcept;
+/// Runs routine `number` of `resources` for machine code, which no exception may pass: it has no unwind
+/// tables. Returns false if the routine threw, and leaves the exception in the frame.
+bool run_routine(Frame const* frame, Resources const* resources, std::uint32_t number) noexcept;
 
 }  // namespace exec::core

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exec/runtime.hpp"
 #include "qbf/sequence_map.hpp"
 
 namespace exec::core {
@@ -43,9 +44,15 @@ class Scheduler {
 
   Program finish(Goal const& goal) {
     std::size_t mostArguments = 0;
-    for (Routine const& routine : resources_.routines)
-      mostArguments = std::max(mostArguments, routine.arguments.size());
+    std::size_t calleeBytes = 0;
+    for (Routine const& routine : resources_.routines) {
+      mostArguments = std::max(mostArguments, routine.arguments.size() + (routine.callee ? 1 : 0));
+      if (routine.callee) calleeBytes = std::max(calleeBytes, routine.callee->workBytes());
+    }
     resources_.routineArguments = graph_.reserve(mostArguments * sizeof(void*), Storage::uint64);
+    // Callees run one after the other, so they share theirs.
+    resources_.calleeScratch = graph_.scratchBytes();
+    graph_.reserve(calleeBytes, Storage::boolean);
     resources_.scratchBytes = graph_.scratchBytes();
     resources_.tableArgument = goal.tableArgument;
     resources_.resultIsTuple = goal.type.isTuple();

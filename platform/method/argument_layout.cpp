@@ -87,17 +87,22 @@ Operand ArgumentLayout::errorSink() const {
 
 std::vector<Operand> ArgumentLayout::argumentsFor(SubsystemShare const& share) const {
   std::vector<Operand> arguments;
-  auto const pass = [&](Storage storage, std::size_t offset, std::size_t count, std::size_t available) {
+  auto const pass = [&](Storage storage, std::size_t offset, std::size_t count, std::size_t available,
+                        bool isRead) {
     if (offset + count > available) {
       throw qbf::InternalException("InvalidSubsystemShare", "argument " + qbf::to_text(arguments.size()));
     }
-    arguments.emplace_back(Area::argument, arguments.size(), storage, offset);
+    isRead ? arguments.emplace_back(Area::argument, arguments.size(), storage, offset)
+           : arguments.emplace_back();
   };
   for (std::size_t id = 0; id < inputSizes_.size(); ++id) {
-    bool const isReal = is_real_input(static_cast<TvDynamicSystemInputIdTag>(id));
-    pass(isReal ? Storage::real : Storage::int32, share.offsets.at(id), share.sizes.at(id), inputSizes_[id]);
+    auto const input = static_cast<TvDynamicSystemInputIdTag>(id);
+    // An instance reads nothing of an input of which it has no share, but time and start time are whole.
+    pass(is_real_input(input) ? Storage::real : Storage::int32, share.offsets.at(id), share.sizes.at(id),
+         inputSizes_[id], share.sizes.at(id) > 0 || is_T_or_S(input));
   }
-  if (share.constantCount > 0) pass(Storage::uint64, share.constantOffset, share.constantCount, tableSize_);
+  if (share.constantCount > 0)
+    pass(Storage::uint64, share.constantOffset, share.constantCount, tableSize_, true);
   arguments.push_back(errorSink());
   return arguments;
 }
