@@ -23,8 +23,13 @@ Operand array_of(Operand operand) {
 
 bool is_parameter_area(Area area) { return area == Area::scratch || area == Area::value; }
 
+/// The most steps of a leaf. In a longer program a prologue counts for little, and the registers of the
+/// arrays that it uses most had better be those without a prefix byte, which a leaf gives its parameters.
+constexpr std::size_t mostLeafSteps = 256;
+
 /// The arrays of a program that can be a leaf, other than its scratch space and its spill slots.
 std::optional<std::vector<Operand>> leaf_arrays(Program const& program) {
+  if (program.steps.size() > mostLeafSteps) return std::nullopt;
   std::vector<Operand> arrays;
   auto const note = [&](Operand operand) {
     if (operand.area == Area::none || is_parameter_area(operand.area)) return;

@@ -141,6 +141,7 @@ Operand Graph::appendRoutine(Routine routine, std::size_t resultBytes, bool hasE
   std::uint32_t const id =
       append({.opcode = Opcode::routine, .detail = static_cast<std::uint32_t>(routines_.size())}, ordered);
   routine.result = reserve(resultBytes, Storage::boolean, id);
+  routine.resultBytes = resultBytes;
   return routines_.emplace_back(std::move(routine)).result;
 }
 
@@ -153,7 +154,7 @@ Operand Graph::run(Routine::Function function, std::vector<Operand> arguments, s
 Operand Graph::runWhen(Operand condition, Routine::Function function, std::vector<Operand> arguments,
                        std::size_t resultBytes, Executable const* callee) {
   Operand const result =
-      appendRoutine({std::move(function), std::move(arguments), {}, callee}, resultBytes, true);
+      appendRoutine({std::move(function), std::move(arguments), {}, 0, callee}, resultBytes, true);
   performWhen(condition, result.number);
   return result;
 }

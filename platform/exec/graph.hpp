@@ -78,6 +78,7 @@ class Graph {
   std::vector<lang::core::Constant> const& constants() const { return constants_; }
   std::vector<ScalarFunction> const& functions() const { return functions_; }
   std::vector<Routine>& routines() { return routines_; }
+  std::vector<Routine> const& routines() const { return routines_; }
   std::size_t scratchBytes() const { return scratchBytes_; }
 
   /// `operand` as a literal, a value or a double in memory.

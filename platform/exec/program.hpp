@@ -121,6 +121,7 @@ struct Routine {
   Function function;  ///< Gets the address of `result`, and those of `arguments`.
   std::vector<Operand> arguments;
   Operand result;
+  std::size_t resultBytes = 0;
   /// The program that `function` runs, if it is one of ours: then machine code calls it without `function`
   /// in between, and gives it the scratch space at `Resources::calleeScratch`. An argument of `Area::none`
   /// is one that it never reads.

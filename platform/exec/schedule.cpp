@@ -1,6 +1,7 @@
 #include "exec/schedule.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "exec/runtime.hpp"
 #include "qbf/sequence_map.hpp"
@@ -12,9 +13,50 @@ namespace {
 constexpr std::size_t longRun = 16;
 constexpr std::uint32_t notKept = UINT32_MAX;
 
+/// Where the result of a routine goes instead of its scratch space: `to`, for the bytes from `from` on.
+struct Placement {
+  std::size_t from;
+  Operand to;
+};
+using Placements = std::unordered_map<std::uint32_t, Placement>;
+
+/// The routines whose callees can write their results where the goal wants them, by node. Such a result is
+/// an array of doubles that the goal takes whole, in order, where no other element goes.
+Placements place_results(Graph const& graph, Goal const& goal) {
+  Placements placements;
+  auto const calleeRoutine = [&](Operand e) -> Routine const* {
+    if (e.area != Area::scratch || e.storage != Storage::real) return nullptr;
+    Step const& step = graph.nodes()[e.number].step;
+    if (step.opcode != Opcode::routine) return nullptr;
+    Routine const& routine = graph.routines()[step.detail];
+    bool const isStart = e.byteOffset() == routine.result.byteOffset();
+    return routine.callee && isStart && !placements.contains(e.number) ? &routine : nullptr;
+  };
+  for (std::size_t member = 0; member < goal.results.size(); ++member) {
+    lang::core::Type const& type = goal.type.isTuple() ? goal.type.members()[member] : goal.type;
+    if (storage_of(type.base()) != Storage::real) continue;
+    Elements const& elements = goal.results[member];
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      Operand const first = elements[i];
+      Routine const* const routine = calleeRoutine(first);
+      if (!routine) continue;
+      std::size_t const count = routine->resultBytes / sizeof(double);
+      std::size_t k = 0;
+      while (k < count && i + k < elements.size() && elements[i + k] == first + k) ++k;
+      if (k < count) continue;
+      placements.insert({first.number, {first.byteOffset(), {Area::result, member, Storage::real, i}}});
+      i += count - 1;
+    }
+  }
+  return placements;
+}
+
 class Scheduler {
  public:
-  Scheduler(Graph& graph, std::size_t expectedSteps) : graph_(graph) { steps_.reserve(expectedSteps); }
+  Scheduler(Graph& graph, Goal const& goal, std::size_t expectedSteps)
+      : graph_(graph), placements_(place_results(graph, goal)) {
+    steps_.reserve(expectedSteps);
+  }
 
   /// Appends the steps of a node, after those that it needs.
   void run(std::uint32_t id) {
@@ -29,8 +71,14 @@ class Scheduler {
 
   void write(Elements const& elements, lang::core::type::Id base, std::size_t member) {
     Operand const to(Area::result, member, storage_of(base));
+    auto const isInPlace = [&](std::size_t i) { return kept(elements[i]) == to + i; };
     for (std::size_t first = 0; first < elements.size();) {
-      std::size_t const end = endOfRun(elements, first, to.storage);
+      if (isInPlace(first)) {
+        ++first;
+        continue;
+      }
+      std::size_t end = endOfRun(elements, first, to.storage);
+      for (std::size_t i = first + 1; i < end; ++i) end = isInPlace(i) ? i : end;
       if (end - first >= std::min(longRun, elements.size())) {
         Operand const from = source(elements, first, end, base);
         resources_.copies.push_back({kept(from), to + first, (end - first) * size_of(to.storage)});
@@ -121,6 +169,7 @@ class Scheduler {
     } else if (step.opcode == Opcode::routine) {
       Routine& routine = graph_.routines()[std::exchange(step.detail, resources_.routines.size())];
       for (Operand& argument : routine.arguments) argument = kept(argument);
+      routine.result = kept(routine.result);
       resources_.routines.push_back(std::move(routine));
     }
     step.a = kept(step.a);
@@ -176,8 +225,16 @@ class Scheduler {
     return graph_.constant(make_constant(lang::core::matrix_type(values.size(), 1, base), values))[0];
   }
 
-  /// `operand` as the program names it: literals and constants are numbered in the order of their first use.
+  /// `operand` as the program names it: literals and constants are numbered in the order of their first use,
+  /// and a placed result is where it is wanted.
   Operand kept(Operand operand) {
+    if (operand.area == Area::scratch) {
+      auto const placed = placements_.find(operand.number);
+      if (placed == placements_.end()) return operand;
+      auto const& [from, to] = placed->second;
+      std::size_t const byte = to.byteOffset() + operand.byteOffset() - from;
+      return {Area::result, to.number, operand.storage, byte / size_of(operand.storage)};
+    }
     if (operand.area == Area::literal) {
       operand.index = keep(operand.index, graph_.literals(), literalNumbers_, resources_.literals);
     } else if (operand.area == Area::constant) {
@@ -198,6 +255,7 @@ class Scheduler {
   }
 
   Graph& graph_;
+  Placements const placements_;
   std::vector<Task> tasks_;
   std::vector<State> states_;
   std::vector<Step> steps_;
@@ -215,7 +273,7 @@ class Scheduler {
 Program schedule(Graph graph, Goal const& goal) {
   std::size_t expectedSteps = graph.nodes().size();
   for (Elements const& result : goal.results) expectedSteps += result.isContiguous() ? 0 : result.size();
-  Scheduler scheduler(graph, expectedSteps);
+  Scheduler scheduler(graph, goal, expectedSteps);
   if (goal.effect != Graph::noEffect) scheduler.run(goal.effect);
   for (std::size_t member = 0; member < goal.results.size(); ++member) {
     lang::core::Type const& type = goal.type.isTuple() ? goal.type.members()[member] : goal.type;
