@@ -14,27 +14,28 @@ constexpr std::size_t maxDepth = 1000;
 /// shares its nodes would otherwise grow exponentially as it is written out.
 constexpr std::size_t maxRepeatedLength = 1 << 16;
 
-std::string print_input_slice(PrintContext& context, ValuePath const& path, TvDynamicSystemInputIdTag input,
-                              std::string const& name) {
+Text print_input_slice(PrintContext& context, ValuePath const& path, TvDynamicSystemInputIdTag input,
+                       char const* name) {
   lang::core::Type const type = context.exprType(path);
   IndexRange const& range = context.inputInfo(input).range(path);
   auto const [start, stop] = span(range);
-  std::string slice = name + "(" + std::to_string(start + 1);
+  std::string slice = std::string(name) + "(" + std::to_string(start + 1);
   slice += boost::get<ArrayRange>(&range) ? ":" + std::to_string(stop) + ")" : ")";
-  if (type.isScalar()) return slice;
-  return memoized(context, context.pathTemporaries, path, [&] { return reshaped(slice, type.size()); });
+  if (type.isScalar()) co_return slice;
+  co_return co_await memoized(context, context.pathTemporaries, path,
+                              [&] { return given(reshaped(slice, type.size())); });
 }
 
-std::string print_named_value(PrintContext& context, ValuePath const& path, model::Value const& value) {
+Text print_named_value(PrintContext& context, ValuePath const& path, model::Value const& value) {
   return memoized(context, context.pathTemporaries, path,
-                  [&] { return print_expression(context, *defining_expression(value)); });
+                  [&context, &value] { return print_expression(context, *defining_expression(value)); });
 }
 
-std::string print_value_reference(PrintContext& context, ValuePath const& path) {
+Text print_value_reference(PrintContext& context, ValuePath const& path) {
   using enum model::ValueKind;
   model::Value const& value = known_value(context.values, path);
   switch (value.id()) {
-    case constant: return print_constant(value.get<model::ConstantValue>().value);
+    case constant: return given(print_constant(value.get<model::ConstantValue>().value));
     case continuous: return print_input_slice(context, path, TV_DS_INPUT_STATES, "x");
     case input: return print_input_slice(context, path, TV_DS_INPUT_INPUTS, "u");
     case mode:
@@ -45,13 +46,13 @@ std::string print_value_reference(PrintContext& context, ValuePath const& path) 
   }
 }
 
-std::string print_by_kind(PrintContext& context, Expression const& e) {
+Text print_by_kind(PrintContext& context, Expression const& e) {
   using enum model::ExpressionKind;
   switch (e.id()) {
-    case constant: return print_constant(e.get<model::Constant>());
-    case colon: return print_colon(e.get<model::Colon>());
-    case eye: return print_eye(e.get<model::Eye>());
-    case uniformArray: return print_uniform_array(e.get<model::UniformArray>());
+    case constant: return given(print_constant(e.get<model::Constant>()));
+    case colon: return given(print_colon(e.get<model::Colon>()));
+    case eye: return given(print_eye(e.get<model::Eye>()));
+    case uniformArray: return given(print_uniform_array(e.get<model::UniformArray>()));
     case op: return print_operator(context, e.get<model::Op>());
     case accum: return print_reduction(context, e.get<model::Accum>());
     case extrema: return print_extrema(context, e.get<model::Extrema>());
@@ -72,46 +73,52 @@ std::string print_by_kind(PrintContext& context, Expression const& e) {
     case assertion:
     case tag: return print_expression(context, e.operands().front());
     case valuePath: return print_value_reference(context, e.get<ValuePath>());
-    case time: return "(t)";
+    case time: return given("(t)");
     default: throw_cannot_generate_internal();
   }
 }
 
 /// The text of `e` itself. An exception ends the use of the context, so the depth need not be restored.
-std::string print_in_full(PrintContext& context, Expression const& e) {
+Text print_in_full(PrintContext& context, Expression const& e) {
   if (++context.depth > maxDepth) throw_cannot_generate_internal();
-  std::string text = print_by_kind(context, e);
+  std::string text = co_await print_by_kind(context, e);
   --context.depth;
-  return text;
+  co_return text;
 }
 
 }  // namespace
 
-std::string print_expression(PrintContext& context, Expression const& e) {
-  if (context.longExpressions.count(e) != 0) return print_temporary(context, e);
-  std::string text = print_in_full(context, e);
+std::string print_text(PrintContext& context, Expression const& e) {
+  return Text::run(print_expression(context, e));
+}
+
+Text print_expression(PrintContext& context, Expression const& e) {
+  if (context.longExpressions.count(e) != 0) co_return co_await print_temporary(context, e);
+  std::string text = co_await print_in_full(context, e);
   if (text.size() > maxRepeatedLength) context.longExpressions.insert(e);
-  return text;
+  co_return text;
 }
 
-std::string print_temporary(PrintContext& context, Expression const& e) {
-  return memoized(context, context.expressionTemporaries, e, [&] { return print_in_full(context, e); });
+Text print_temporary(PrintContext& context, Expression const& e) {
+  return memoized(context, context.expressionTemporaries, e,
+                  [&context, &e] { return print_in_full(context, e); });
 }
 
-std::string print_repeatable(PrintContext& context, Expression const& e) {
-  std::string text = print_expression(context, e);
-  if (text.size() <= maxRepeatedLength) return text;
-  return memoized(context, context.expressionTemporaries, e, [&] { return std::move(text); });
+Text print_repeatable(PrintContext& context, Expression const& e) {
+  std::string text = co_await print_expression(context, e);
+  if (text.size() <= maxRepeatedLength) co_return text;
+  co_return co_await memoized(context, context.expressionTemporaries, e,
+                              [&text] { return given(std::move(text)); });
 }
 
-std::string print_list(PrintContext& context, std::span<Expression const> expressions,
-                       std::string_view separator) {
+Text print_list(PrintContext& context, std::span<Expression const> expressions, std::string_view separator) {
   std::string text;
   for (Expression const& e : expressions) {
     if (&e != expressions.data()) text += separator;
-    text += print_expression(context, e);
+    std::string const item = co_await print_expression(context, e);
+    text += item;
   }
-  return text;
+  co_return text;
 }
 
 }  // namespace corvanta::compiler::core

@@ -33,7 +33,7 @@ class Printers : public testing::Test {
     std::vector<InputInfo> const infos = make_input_info(model.system().values, types);
     auto const inputInfo = [&](TvDynamicSystemInputIdTag id) -> InputInfo const& { return infos[id]; };
     PrintContext context{inputInfo, model.system().values, types, inlineModes};
-    std::string const text = print_expression(context, e);
+    std::string const text = print_text(context, e);
     std::string temporaries;
     for (auto const& name : context.definitionOrder)
       temporaries += name + " = " + context.definitions.at(name) + "; ";
