@@ -7,7 +7,9 @@ namespace {
 
 namespace model = mf::core;
 
-/// So deep, the printers take under half of the default stack, even with the sanitizers' larger frames.
+/// An expression whose printers nest deeper than this, through definitions too, cannot be written. Their
+/// frames are on the heap, so the limit is not the stack's but one of time: each level copies the text of the
+/// levels inside it, so that a nest costs the square of its depth.
 constexpr std::size_t maxDepth = 1000;
 
 /// An expression is written in full wherever it occurs, unless its text is longer than this. A graph that

@@ -7,6 +7,7 @@
 #include "mf/system_builder.hpp"
 #include "support/errors.hpp"
 #include "support/random.hpp"
+#include "support/small_stack.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
@@ -229,13 +230,16 @@ TEST_F(Printers, GoAsDeepAsPromisedAndNoDeeper) {
       [&](Expression const& e) {
         return model.intermediate("w" + std::to_string(model.system().values.size()), e);
       }};
-  for (auto const& step : steps) {
-    Expression e = Colon(0, 1);
-    for (int depth = 1; depth < 990; ++depth) e = step(e);
-    EXPECT_NO_THROW(printed(e));
-    for (int depth = 0; depth < 20; ++depth) e = step(e);
-    EXPECT_THROW(printed(e), CannotGenerateZENTAKFunctionInternal);
-  }
+  // The printers keep their frames off the thread's stack.
+  test::on_small_stack([&] {
+    for (auto const& step : steps) {
+      Expression e = Colon(0, 1);
+      for (int depth = 1; depth < 990; ++depth) e = step(e);
+      EXPECT_NO_THROW(printed(e));
+      for (int depth = 0; depth < 20; ++depth) e = step(e);
+      EXPECT_THROW(printed(e), CannotGenerateZENTAKFunctionInternal);
+    }
+  });
 }
 
 TEST_F(Printers, NameVeryLongTextsInsteadOfRepeatingThem) {
