@@ -12,8 +12,13 @@ namespace model = mf::core;
 /// levels inside it, so that a nest costs the square of its depth.
 constexpr std::size_t maxDepth = 1000;
 
-/// An expression is written in full wherever it occurs, unless its text is longer than this. A graph that
-/// shares its nodes would otherwise grow exponentially as it is written out.
+/// An expression is written in full wherever it occurs, unless its text is longer than this: a graph that
+/// shares its nodes would otherwise grow exponentially as it is written out. Such a text is written in full
+/// where it first occurs, and every later occurrence is the name of a temporary that holds it; the operand of
+/// an extremum, which is written twice, is that temporary at once. Such temporaries are numbered like the
+/// others, so each of them adds one to the number of every temporary made after it in the function, for a
+/// short output too. A function is written as if there were no such rule exactly when no text longer than
+/// this would be written twice.
 constexpr std::size_t maxRepeatedLength = 1 << 16;
 
 Text print_input_slice(PrintContext& context, ValuePath const& path, TvDynamicSystemInputIdTag input,
