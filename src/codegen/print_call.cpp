@@ -51,7 +51,7 @@ Text print_call(PrintContext& context, mf::core::Call const& node) {
 
   if (node.operands.size() == 0) throw_cannot_generate_internal();
   std::string const function = co_await memoized(context, context.functionTemporaries, node.function,
-                                                 [&] { return given(without_trailing_group(text)); });
+                                                 [&] { return Text(without_trailing_group(text)); });
   std::string const arguments = co_await print_list(context, node.operands);
   co_return function + "(" + arguments + ")";
 }

@@ -42,16 +42,22 @@ inline std::string new_temporary(Definitions& definitions, std::string text) {
   return name;
 }
 
-/// The temporary of `key`. The first request defines it as the text of `print()`, after those that printing
-/// makes.
+/// Defines the temporary of `key` as the text of `print()`, after those that printing makes.
 template <class Key, class Print>
-Text memoized(PrintContext& context, Temporaries<Key>& temporaries, Key const& key, Print print) {
-  if (auto const found = temporaries.find(key); found != temporaries.end()) co_return found->second;
+Text define_temporary(PrintContext& context, Temporaries<Key>& temporaries, Key const& key, Print print) {
   std::string text = co_await print();
   std::string name = new_temporary(context.definitions, std::move(text));
   temporaries.emplace(key, name);
   context.definitionOrder.insert(name);
   co_return name;
+}
+
+/// The temporary of `key`. The first request defines it as the text of `print()`, after those that printing
+/// makes.
+template <class Key, class Print>
+Text memoized(PrintContext& context, Temporaries<Key>& temporaries, Key const& key, Print print) {
+  if (auto const found = temporaries.find(key); found != temporaries.end()) return Text(found->second);
+  return define_temporary(context, temporaries, key, std::move(print));
 }
 
 [[noreturn]] inline void throw_cannot_generate_internal() { throw CannotGenerateZENTAKFunctionInternal(); }

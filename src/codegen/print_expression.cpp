@@ -28,9 +28,9 @@ Text print_input_slice(PrintContext& context, ValuePath const& path, TvDynamicSy
   auto const [start, stop] = span(range);
   std::string slice = std::string(name) + "(" + std::to_string(start + 1);
   slice += boost::get<ArrayRange>(&range) ? ":" + std::to_string(stop) + ")" : ")";
-  if (type.isScalar()) co_return slice;
-  co_return co_await memoized(context, context.pathTemporaries, path,
-                              [&] { return given(reshaped(slice, type.size())); });
+  if (type.isScalar()) return Text(std::move(slice));
+  return memoized(context, context.pathTemporaries, path,
+                  [text = reshaped(slice, type.size())]() mutable { return Text(std::move(text)); });
 }
 
 Text print_named_value(PrintContext& context, ValuePath const& path, model::Value const& value) {
@@ -42,7 +42,7 @@ Text print_value_reference(PrintContext& context, ValuePath const& path) {
   using enum model::ValueKind;
   model::Value const& value = known_value(context.values, path);
   switch (value.id()) {
-    case constant: return given(print_constant(value.get<model::ConstantValue>().value));
+    case constant: return Text(print_constant(value.get<model::ConstantValue>().value));
     case continuous: return print_input_slice(context, path, TV_DS_INPUT_STATES, "x");
     case input: return print_input_slice(context, path, TV_DS_INPUT_INPUTS, "u");
     case mode:
@@ -56,10 +56,10 @@ Text print_value_reference(PrintContext& context, ValuePath const& path) {
 Text print_by_kind(PrintContext& context, Expression const& e) {
   using enum model::ExpressionKind;
   switch (e.id()) {
-    case constant: return given(print_constant(e.get<model::Constant>()));
-    case colon: return given(print_colon(e.get<model::Colon>()));
-    case eye: return given(print_eye(e.get<model::Eye>()));
-    case uniformArray: return given(print_uniform_array(e.get<model::UniformArray>()));
+    case constant: return Text(print_constant(e.get<model::Constant>()));
+    case colon: return Text(print_colon(e.get<model::Colon>()));
+    case eye: return Text(print_eye(e.get<model::Eye>()));
+    case uniformArray: return Text(print_uniform_array(e.get<model::UniformArray>()));
     case op: return print_operator(context, e.get<model::Op>());
     case accum: return print_reduction(context, e.get<model::Accum>());
     case extrema: return print_extrema(context, e.get<model::Extrema>());
@@ -80,16 +80,18 @@ Text print_by_kind(PrintContext& context, Expression const& e) {
     case assertion:
     case tag: return print_expression(context, e.operands().front());
     case valuePath: return print_value_reference(context, e.get<ValuePath>());
-    case time: return given("(t)");
+    case time: return Text("(t)");
     default: throw_cannot_generate_internal();
   }
 }
 
-/// The text of `e` itself. An exception ends the use of the context, so the depth need not be restored.
-Text print_in_full(PrintContext& context, Expression const& e) {
+/// The text of `e` itself, which the context marks as long if it is. An exception ends the use of the
+/// context, so the depth need not be restored.
+Text print_in_full(PrintContext& context, Expression const& e, bool marksLongText) {
   if (++context.depth > maxDepth) throw_cannot_generate_internal();
   std::string text = co_await print_by_kind(context, e);
   --context.depth;
+  if (marksLongText && text.size() > maxRepeatedLength) context.longExpressions.insert(e);
   co_return text;
 }
 
@@ -100,22 +102,20 @@ std::string print_text(PrintContext& context, Expression const& e) {
 }
 
 Text print_expression(PrintContext& context, Expression const& e) {
-  if (context.longExpressions.count(e) != 0) co_return co_await print_temporary(context, e);
-  std::string text = co_await print_in_full(context, e);
-  if (text.size() > maxRepeatedLength) context.longExpressions.insert(e);
-  co_return text;
+  if (context.longExpressions.count(e) != 0) return print_temporary(context, e);
+  return print_in_full(context, e, true);
 }
 
 Text print_temporary(PrintContext& context, Expression const& e) {
   return memoized(context, context.expressionTemporaries, e,
-                  [&context, &e] { return print_in_full(context, e); });
+                  [&context, &e] { return print_in_full(context, e, false); });
 }
 
 Text print_repeatable(PrintContext& context, Expression const& e) {
   std::string text = co_await print_expression(context, e);
   if (text.size() <= maxRepeatedLength) co_return text;
   co_return co_await memoized(context, context.expressionTemporaries, e,
-                              [&text] { return given(std::move(text)); });
+                              [&text] { return Text(std::move(text)); });
 }
 
 Text print_list(PrintContext& context, std::span<Expression const> expressions, std::string_view separator) {

@@ -13,7 +13,7 @@ namespace corvanta::compiler::core {
 /// they take no more of the thread's stack than one of them does.
 ///
 /// A printer does nothing until it is awaited, and a callee never resumes its caller: it returns to `run`,
-/// which resumes whichever is on top of its stack.
+/// which resumes whichever is on top of its stack. A text that needs no printer is given at once.
 class [[nodiscard]] Text {
  public:
   struct promise_type;
@@ -31,7 +31,9 @@ class [[nodiscard]] Text {
     void unhandled_exception() { error = std::current_exception(); }
   };
 
-  Text(Text&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  /// A text that is known already, which awaiting gives at once.
+  explicit Text(std::string text) : text_(std::move(text)) {}
+  Text(Text&& other) noexcept : handle_(std::exchange(other.handle_, {})), text_(std::move(other.text_)) {}
   Text& operator=(Text) = delete;
   ~Text() {
     if (handle_) handle_.destroy();
@@ -39,6 +41,7 @@ class [[nodiscard]] Text {
 
   /// The text of `printer`, or what it threw.
   static std::string run(Text printer) {
+    if (!printer.handle_) return std::move(printer.text_);
     std::vector<Handle> pending{printer.handle_};
     printer.handle_.promise().pending = &pending;
     while (!pending.empty()) {
@@ -49,7 +52,7 @@ class [[nodiscard]] Text {
     return printer.await_resume();
   }
 
-  bool await_ready() const noexcept { return false; }
+  bool await_ready() const noexcept { return !handle_; }
   /// The caller waits until `run` has finished this printer.
   void await_suspend(Handle caller) {
     std::vector<Handle>* const pending = caller.promise().pending;
@@ -57,6 +60,7 @@ class [[nodiscard]] Text {
     pending->push_back(handle_);
   }
   std::string await_resume() {
+    if (!handle_) return std::move(text_);
     promise_type& promise = handle_.promise();
     if (promise.error) std::rethrow_exception(promise.error);
     return std::move(promise.text);
@@ -66,9 +70,7 @@ class [[nodiscard]] Text {
   explicit Text(Handle handle) : handle_(handle) {}
 
   Handle handle_;
+  std::string text_;
 };
-
-/// A printer of a text that is known already.
-inline Text given(std::string text) { co_return text; }
 
 }  // namespace corvanta::compiler::core
