@@ -48,39 +48,52 @@ std::string print_uniform_array(lang::core::UniformArray const& node) {
   return "(" + print_constant(node.value) + ".* ones(" + dimensions(node.size) + "))";
 }
 
-std::string print_cat(PrintContext& context, mf::core::Concatenate const& node) {
-  return "cat(" + std::to_string(node.dimension + 1) + ", " + print_list(context, node.operands) + ")";
+Text print_cat(PrintContext& context, mf::core::Concatenate const& node) {
+  std::string const parts = co_await print_list(context, node.operands);
+  co_return "cat(" + std::to_string(node.dimension + 1) + ", " + parts + ")";
 }
 
-std::string print_join(PrintContext& context, Expression const& join) {
+namespace {
+
+Text print_braced(PrintContext& context, Expression const& join) {
+  std::string const parts = co_await print_list(context, join.operands());
+  co_return "{" + parts + "}";
+}
+
+}  // namespace
+
+Text print_join(PrintContext& context, Expression const& join) {
   return memoized(context, context.expressionTemporaries, join,
-                  [&] { return "{" + print_list(context, join.operands()) + "}"; });
+                  [&context, &join] { return print_braced(context, join); });
 }
 
-std::string print_reshape(PrintContext& context, mf::core::Reshape const& node) {
-  return "reshape(" + print_expression(context, node.operand()) + ", [" + dimensions(node.size) + "])";
+Text print_reshape(PrintContext& context, mf::core::Reshape const& node) {
+  std::string const operand = co_await print_expression(context, node.operand());
+  co_return "reshape(" + operand + ", [" + dimensions(node.size) + "])";
 }
 
-std::string print_repmat(PrintContext& context, mf::core::Repmat const& node) {
-  return "repmat(" + print_expression(context, node.operand()) + ", " + dimensions(node.counts) + ")";
+Text print_repmat(PrintContext& context, mf::core::Repmat const& node) {
+  std::string const operand = co_await print_expression(context, node.operand());
+  co_return "repmat(" + operand + ", " + dimensions(node.counts) + ")";
 }
 
-std::string print_conversion(PrintContext& context, mf::core::Conversion const& node) {
-  return type_name(node.type) + "(" + print_expression(context, node.operand()) + ")";
+Text print_conversion(PrintContext& context, mf::core::Conversion const& node) {
+  std::string const operand = co_await print_expression(context, node.operand());
+  co_return type_name(node.type) + "(" + operand + ")";
 }
 
-std::string print_reduction(PrintContext& context, mf::core::Accum const& node) {
+Text print_reduction(PrintContext& context, mf::core::Accum const& node) {
   bool const isExtremum = node.kind == Reduction::min || node.kind == Reduction::max;
-  std::string const operand = print_expression(context, node.operand());
-  return function_name(node.kind) + "((" + operand + (isExtremum ? "),[], " : "), ") +
-         std::to_string(node.dimension) + ")";
+  std::string const operand = co_await print_expression(context, node.operand());
+  co_return function_name(node.kind) + "((" + operand + (isExtremum ? "),[], " : "), ") +
+      std::to_string(node.dimension) + ")";
 }
 
-std::string print_extrema(PrintContext& context, mf::core::Extrema const& node) {
-  std::string const operand = print_repeatable(context, node.operand());
+Text print_extrema(PrintContext& context, mf::core::Extrema const& node) {
+  std::string const operand = co_await print_repeatable(context, node.operand());
   std::string const function = node.kind == lang::core::Extremum::min ? "min" : "max";
-  return "find((" + operand + ") == " + function + "(" + operand + ", [], " + std::to_string(node.dimension) +
-         "))";
+  co_return "find((" + operand + ") == " + function + "(" + operand + ", [], " +
+      std::to_string(node.dimension) + "))";
 }
 
 }  // namespace corvanta::compiler::core

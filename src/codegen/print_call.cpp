@@ -6,24 +6,27 @@
 namespace corvanta::compiler::core {
 namespace {
 
-/// The texts of `expressions` in their order, printed from the last to the first.
-std::vector<std::string> print_backwards(PrintContext& context, std::span<Expression const> expressions) {
-  std::vector<std::string> texts(expressions.size());
-  for (std::size_t i = texts.size(); i-- > 0;) texts[i] = print_expression(context, expressions[i]);
-  return texts;
+/// Sets `texts` to the texts of `expressions` in their order, printed from the last to the first.
+Text print_backwards(PrintContext& context, std::span<Expression const> expressions,
+                     std::vector<std::string>& texts) {
+  texts.resize(expressions.size());
+  for (std::size_t i = texts.size(); i-- > 0;) texts[i] = co_await print_expression(context, expressions[i]);
+  co_return std::string();
 }
 
 /// The arguments are a grid per axis, the values, and a query per axis.
-std::string print_lookup(PrintContext& context, std::span<Expression const> arguments, std::size_t axes) {
+Text print_lookup(PrintContext& context, std::span<Expression const> arguments, std::size_t axes) {
   if (arguments.size() < 2 * axes + 1) throw_cannot_generate_internal();
-  std::vector<std::string> const table = print_backwards(context, arguments.first(axes + 1));
+  std::vector<std::string> table;
+  co_await print_backwards(context, arguments.first(axes + 1), table);
   std::string const grids = axes == 1 ? table[0] : "{" + table[0] + ", " + table[1] + "}";
   std::string const interpolant = new_temporary(
       context.definitions, "griddedInterpolant(" + grids + ", " + table.back() + R"(, "linear", "linear"))");
 
-  std::vector<std::string> const queries = print_backwards(context, arguments.subspan(axes + 1, axes));
+  std::vector<std::string> queries;
+  co_await print_backwards(context, arguments.subspan(axes + 1, axes), queries);
   context.definitionOrder.insert(interpolant);
-  return interpolant + "(" + (axes == 1 ? queries[0] : queries[0] + ", " + queries[1]) + ")";
+  co_return interpolant + "(" + (axes == 1 ? queries[0] : queries[0] + ", " + queries[1]) + ")";
 }
 
 /// `text` without the group of braces at its end; without its last character if that is no brace.
@@ -40,20 +43,22 @@ std::string without_trailing_group(std::string text) {
 
 }  // namespace
 
-std::string print_call(PrintContext& context, mf::core::Call const& node) {
+Text print_call(PrintContext& context, mf::core::Call const& node) {
   std::string const text = qbf::to_text(node.function);
   auto const mentions = [&](char const* name) { return text.find(name) != std::string::npos; };
-  if (mentions("tlu2_1d_linear_linear")) return print_lookup(context, node.operands, 1);
-  if (mentions("tlu2_2d_linear_linear")) return print_lookup(context, node.operands, 2);
+  if (mentions("tlu2_1d_linear_linear")) co_return co_await print_lookup(context, node.operands, 1);
+  if (mentions("tlu2_2d_linear_linear")) co_return co_await print_lookup(context, node.operands, 2);
 
   if (node.operands.size() == 0) throw_cannot_generate_internal();
-  std::string const function = memoized(context, context.functionTemporaries, node.function,
-                                        [&] { return without_trailing_group(text); });
-  return function + "(" + print_list(context, node.operands) + ")";
+  std::string const function = co_await memoized(context, context.functionTemporaries, node.function,
+                                                 [&] { return Text(without_trailing_group(text)); });
+  std::string const arguments = co_await print_list(context, node.operands);
+  co_return function + "(" + arguments + ")";
 }
 
-std::string print_external_call(PrintContext& context, mf::core::ExternalCall const& node) {
-  return node.function.str() + "(" + print_list(context, node.operands) + ")";
+Text print_external_call(PrintContext& context, mf::core::ExternalCall const& node) {
+  std::string const arguments = co_await print_list(context, node.operands);
+  co_return node.function.str() + "(" + arguments + ")";
 }
 
 }  // namespace corvanta::compiler::core

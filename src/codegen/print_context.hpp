@@ -5,6 +5,7 @@
 #include <boost/unordered/unordered_map.hpp>
 #include <boost/unordered/unordered_set.hpp>
 
+#include "codegen/text.hpp"
 #include "corvanta_ds/zt_fcn_builder.hpp"
 
 namespace corvanta::compiler::core {
@@ -31,7 +32,7 @@ struct PrintContext {
   bool conditionalUsed = false;
 
   boost::unordered_set<Expression> longExpressions;  ///< Written once, and too long to be repeated freely.
-  std::size_t depth = 0;                             ///< Of the printers' recursion.
+  std::size_t depth = 0;                             ///< How many printers are writing expressions in full.
 };
 
 /// Defines the next temporary and returns its name. It is not yet part of `definitionOrder`.
@@ -41,14 +42,22 @@ inline std::string new_temporary(Definitions& definitions, std::string text) {
   return name;
 }
 
-/// The temporary of `key`. The first request defines it as `print()`, after those that printing makes.
+/// Defines the temporary of `key` as the text of `print()`, after those that printing makes.
 template <class Key, class Print>
-std::string memoized(PrintContext& context, Temporaries<Key>& temporaries, Key const& key, Print print) {
-  if (auto const found = temporaries.find(key); found != temporaries.end()) return found->second;
-  std::string name = new_temporary(context.definitions, print());
+Text define_temporary(PrintContext& context, Temporaries<Key>& temporaries, Key const& key, Print print) {
+  std::string text = co_await print();
+  std::string name = new_temporary(context.definitions, std::move(text));
   temporaries.emplace(key, name);
   context.definitionOrder.insert(name);
-  return name;
+  co_return name;
+}
+
+/// The temporary of `key`. The first request defines it as the text of `print()`, after those that printing
+/// makes.
+template <class Key, class Print>
+Text memoized(PrintContext& context, Temporaries<Key>& temporaries, Key const& key, Print print) {
+  if (auto const found = temporaries.find(key); found != temporaries.end()) return Text(found->second);
+  return define_temporary(context, temporaries, key, std::move(print));
 }
 
 [[noreturn]] inline void throw_cannot_generate_internal() { throw CannotGenerateZENTAKFunctionInternal(); }

@@ -4,19 +4,23 @@
 namespace corvanta::compiler::core {
 namespace {
 
-std::string print_index_offset(PrintContext& context, Expression const& index) {
-  if (context.exprType(index).isArray()) return "(" + print_temporary(context, index) + "(:) +1)";
-  return "(" + print_expression(context, index) + " + 1)";
+Text print_index_offset(PrintContext& context, Expression const& index) {
+  if (context.exprType(index).isArray()) {
+    std::string const temporary = co_await print_temporary(context, index);
+    co_return "(" + temporary + "(:) +1)";
+  }
+  std::string const text = co_await print_expression(context, index);
+  co_return "(" + text + " + 1)";
 }
 
-std::string print_indices(PrintContext& context, std::span<Expression const> indices,
-                          std::string_view separator) {
+Text print_indices(PrintContext& context, std::span<Expression const> indices, std::string_view separator) {
   std::string text;
   for (Expression const& index : indices) {
     if (!text.empty()) text += separator;
-    text += print_index_offset(context, index);
+    std::string const offset = co_await print_index_offset(context, index);
+    text += offset;
   }
-  return text;
+  co_return text;
 }
 
 /// Whether one of the two is a row and the other a column. The language then shapes the result like the
@@ -29,27 +33,31 @@ bool are_crossed_vectors(lang::core::Type const& object, lang::core::Type const&
 
 }  // namespace
 
-std::string print_block_index(PrintContext& context, mf::core::BlockIndex const& node) {
-  std::string text = print_temporary(context, node.object());
-  text += "(" + print_expression(context, node.index()) + "+1)";
+Text print_block_index(PrintContext& context, mf::core::BlockIndex const& node) {
+  std::string text = co_await print_temporary(context, node.object());
+  std::string const position = co_await print_expression(context, node.index());
+  text += "(" + position + "+1)";
   lang::core::Type const index = context.exprType(node.index());
-  return are_crossed_vectors(context.exprType(node.object()), index) ? reshaped(text, index.size()) : text;
+  co_return are_crossed_vectors(context.exprType(node.object()), index) ? reshaped(text, index.size()) : text;
 }
 
-std::string print_array_index(PrintContext& context, mf::core::ArrayIndex const& node) {
-  std::string text = print_temporary(context, node.object());
-  text += "(" + print_indices(context, node.indices(), ",") + ")";
+Text print_array_index(PrintContext& context, mf::core::ArrayIndex const& node) {
+  std::string text = co_await print_temporary(context, node.object());
+  std::string const indices = co_await print_indices(context, node.indices(), ",");
+  text += "(" + indices + ")";
   lang::core::Type const type = context.exprType(node);
-  return type.isArray() ? reshaped(text, type.size()) : text;
+  co_return type.isArray() ? reshaped(text, type.size()) : text;
 }
 
-std::string print_scalar_index(PrintContext& context, mf::core::ScalarIndex const& node) {
-  std::string const object = print_temporary(context, node.object());
-  return object + "([" + print_indices(context, node.indices(), ", ") + "])";
+Text print_scalar_index(PrintContext& context, mf::core::ScalarIndex const& node) {
+  std::string const object = co_await print_temporary(context, node.object());
+  std::string const indices = co_await print_indices(context, node.indices(), ", ");
+  co_return object + "([" + indices + "])";
 }
 
-std::string print_extract(PrintContext& context, mf::core::Extract const& node) {
-  return "(" + print_expression(context, node.operand()) + "{" + std::to_string(node.position) + "})";
+Text print_extract(PrintContext& context, mf::core::Extract const& node) {
+  std::string const object = co_await print_expression(context, node.operand());
+  co_return "(" + object + "{" + std::to_string(node.position) + "})";
 }
 
 }  // namespace corvanta::compiler::core

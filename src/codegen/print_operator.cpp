@@ -37,12 +37,13 @@ std::string opening(PrintContext const& context, mf::core::Op const& node) {
 
 }  // namespace
 
-std::string print_operator(PrintContext& context, mf::core::Op const& node) {
+Text print_operator(PrintContext& context, mf::core::Op const& node) {
   std::string_view const symbol = infix_symbol(node.id);
   std::string text = opening(context, node);
-  text += print_list(context, node.operands, symbol.empty() ? ", " : symbol);
+  std::string const operands = co_await print_list(context, node.operands, symbol.empty() ? ", " : symbol);
+  text += operands;
   text += ')';
-  return text;
+  co_return text;
 }
 
 }  // namespace corvanta::compiler::core

@@ -110,7 +110,7 @@ std::string ZtFcnBuilder::get(std::string const& functionName, std::string const
   for (Expression const& output : outputs) {
     if (is_empty_constant(output)) continue;
     // Printing comes first, so that what cannot be written is reported as that even if it is ill-typed too.
-    std::string text = print_expression(context, output);
+    std::string text = print_text(context, output);
     lang::core::Type const type = (*exprType_)(output);
     printed.push_back({std::move(text), type.isArray() && type.size().m() > 1});
   }

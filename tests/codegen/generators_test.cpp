@@ -10,6 +10,7 @@
 #include "method/sparse_pattern.hpp"
 #include "mf/system_builder.hpp"
 #include "support/errors.hpp"
+#include "support/small_stack.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
@@ -54,6 +55,21 @@ class Generators : public testing::Test {
     return found == entries.end() ? "(not registered)" : std::get<std::string>(found->content);
   }
 
+  /// The names and texts that a compile of `system` registers, and what it throws if it is refused.
+  std::string generated(System const& system) const {
+    std::string text;
+    try {
+      compiler(system);
+    } catch (CannotGenerateZENTAKFunctionInternal const& error) {
+      text = error.what();
+    }
+    for (auto const& [name, content] : service.entries()) {
+      if (auto const* const code = std::get_if<std::string>(&content)) text += "\n" + name + ":\n" + *code;
+    }
+    service.clear();
+    return text;
+  }
+
   KvModeFcn& service = KvModeFcn::get();
   DynamicSystemCompiler compiler;
   SystemBuilder model;
@@ -83,6 +99,32 @@ end
   EXPECT_THAT(textOf("DXF"), HasSubstr("exp(x(1))"));
   EXPECT_THAT(textOf("Y"), HasSubstr("  f1 = cat(1, (u(1) .* x(2)));\n"));
   EXPECT_EQ(textOf("C"), "") << "it has no entries";
+}
+
+TEST_F(Generators, WriteDeepEquationsOnASmallStackAsOnALargeOne) {
+  // The first is written out; the second is deeper than the printers go.
+  for (int const levels : {450, 100'000}) {
+    // dot(x) = (...((x·x + 1)·x + 1)...)·x + 1
+    SystemBuilder nest;
+    Expression const x = nest.variable("x");
+    Expression e = x;
+    for (int k = 0; k < levels; ++k) e = e * x + 1.0;
+    nest.equation(dot(x) - e);
+
+    std::string const onLargeStack = generated(nest.system());
+    std::string onSmallStack;
+    test::on_small_stack([&] { onSmallStack = generated(nest.system()); });
+    EXPECT_EQ(onSmallStack, onLargeStack) << levels;
+
+    if (levels > 1000) {
+      EXPECT_THAT(onLargeStack, StartsWith("CannotGenerateZENTAKFunctionInternal"));
+      continue;
+    }
+    std::string product = "x(1)";
+    for (int k = 1; k < levels; ++k) product = "((" + product + " .* x(1)) + (1))";
+    EXPECT_THAT(onLargeStack,
+                HasSubstr("\n  f1 = cat(1, uminus((uminus((1)) + uminus((" + product + " .* x(1))))));\n"));
+  }
 }
 
 TEST_F(Generators, RegisterThePatternsThatTheRecordGives) {

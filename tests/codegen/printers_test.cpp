@@ -7,6 +7,7 @@
 #include "mf/system_builder.hpp"
 #include "support/errors.hpp"
 #include "support/random.hpp"
+#include "support/small_stack.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
@@ -33,7 +34,7 @@ class Printers : public testing::Test {
     std::vector<InputInfo> const infos = make_input_info(model.system().values, types);
     auto const inputInfo = [&](TvDynamicSystemInputIdTag id) -> InputInfo const& { return infos[id]; };
     PrintContext context{inputInfo, model.system().values, types, inlineModes};
-    std::string const text = print_expression(context, e);
+    std::string const text = print_text(context, e);
     std::string temporaries;
     for (auto const& name : context.definitionOrder)
       temporaries += name + " = " + context.definitions.at(name) + "; ";
@@ -229,13 +230,16 @@ TEST_F(Printers, GoAsDeepAsPromisedAndNoDeeper) {
       [&](Expression const& e) {
         return model.intermediate("w" + std::to_string(model.system().values.size()), e);
       }};
-  for (auto const& step : steps) {
-    Expression e = Colon(0, 1);
-    for (int depth = 1; depth < 990; ++depth) e = step(e);
-    EXPECT_NO_THROW(printed(e));
-    for (int depth = 0; depth < 20; ++depth) e = step(e);
-    EXPECT_THROW(printed(e), CannotGenerateZENTAKFunctionInternal);
-  }
+  // The printers keep their frames off the thread's stack.
+  test::on_small_stack([&] {
+    for (auto const& step : steps) {
+      Expression e = Colon(0, 1);
+      for (int depth = 1; depth < 990; ++depth) e = step(e);
+      EXPECT_NO_THROW(printed(e));
+      for (int depth = 0; depth < 20; ++depth) e = step(e);
+      EXPECT_THROW(printed(e), CannotGenerateZENTAKFunctionInternal);
+    }
+  });
 }
 
 TEST_F(Printers, NameVeryLongTextsInsteadOfRepeatingThem) {

@@ -76,6 +76,19 @@ end
 )");
 }
 
+TEST_F(FunctionText, NumbersTheTemporariesOfAShortOutputAfterThoseOfAVeryLongText) {
+  // Half of `twice` is written out in about 74,000 characters, and then once more.
+  Expression half = x;
+  for (int k = 0; k < 13; ++k) half = half + half;
+  Expression const twice = half + half;
+  Expression const w = model.intermediate("w", x * x);
+
+  EXPECT_THAT(text({w}), testing::HasSubstr("\n  tmp1 = (x(1) .* x(1));\n\n  f1 = tmp1;\n"));
+  std::string const after = text({twice, w});
+  EXPECT_THAT(after, testing::HasSubstr("\n  tmp2 = (x(1) .* x(1));\n"));
+  EXPECT_THAT(after, testing::HasSubstr(" + tmp1);\n  f2 = tmp2;\n"));
+}
+
 TEST_F(FunctionText, NamesTheObjectsThatItCannotCompute) {
   auto const p = model.value("p", Parameter{{}, from("Resistor")});
   auto const q = model.value("q", Parameter{{}, from("Resistor")});

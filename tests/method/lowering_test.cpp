@@ -1,6 +1,4 @@
 #include <cmath>
-#include <functional>
-#include <pthread.h>
 
 #include <gmock/gmock.h>
 
@@ -10,6 +8,7 @@
 #include "mf/model_error.hpp"
 #include "support/errors.hpp"
 #include "support/large_expressions.hpp"
+#include "support/small_stack.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
@@ -161,25 +160,10 @@ TEST(LoweringOfLargeExpressions, NeedsNeitherRecursionNorASecondVisit) {
   }
 }
 
-/// Runs `work` on a thread of its own, whose stack is only 256 KiB.
-void on_small_stack(std::function<void()> work) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  pthread_t thread;
-  auto const run = [](void* function) -> void* {
-    (*static_cast<std::function<void()>*>(function))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
-
 TEST(LoweringOfLargeExpressions, AMillionOperationsCompileAndRunOnASmallStack) {
   constexpr int length = 1'000'000;
   std::vector<double> values;
-  on_small_stack([&] {
+  test::on_small_stack([&] {
     SystemBuilder model;
     Expression const x = model.variable("x");
     Expression e = 0.0;
