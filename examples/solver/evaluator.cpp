@@ -113,7 +113,10 @@ void Evaluator::start(Parameters parameters, double startTime) {
   setParameters(std::move(parameters));
   store(TV_DS_METHOD_D_INITIAL_NON_REAL, TV_DS_INPUT_NON_REAL_DISCRETES);
   store(TV_DS_METHOD_D_INITIAL_REAL, TV_DS_INPUT_REAL_DISCRETES);
-  store(TV_DS_METHOD_X_INITIAL, TV_DS_INPUT_STATES);
+  // An initial value may read other states, as they stand in the input; their chains have no cycles.
+  for (std::size_t round = 0; round <= reals_[TV_DS_INPUT_STATES].size(); ++round) {
+    if (!store(TV_DS_METHOD_X_INITIAL, TV_DS_INPUT_STATES)) break;
+  }
   store(TV_DS_METHOD_DELAY_HISTORY, TV_DS_INPUT_DELAYED);
   updateModes();
 }

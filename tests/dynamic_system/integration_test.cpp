@@ -26,6 +26,21 @@ TEST(Integration, RobertsonReachesSixDigits) {
   EXPECT_LT(work.steps, 3000);
 }
 
+TEST(Integration, StartsFromInitialValuesThatReadOtherStates) {
+  // c = a + 1 and a = 2 b, with b = 3: each call of X_INITIAL settles one more link of the chain.
+  SystemBuilder model;
+  Expression const a = ValuePath("a"), b = ValuePath("b");
+  auto const c = model.variable("c", a + 1.0);
+  model.variable("a", 2.0 * b);
+  model.variable("b", 3.0);
+  for (Expression const& x : {c, a, b}) model.equation(dot(x));
+  auto const system = DynamicSystemCompiler()(model.system());
+
+  Evaluator evaluator(*system);
+  evaluator.start();
+  EXPECT_THAT(evaluator.states(), testing::ElementsAre(7.0, 6.0, 3.0));
+}
+
 TEST(Integration, FollowsAStateDependentMassAndAnAlgebraicEquation) {
   // x = sqrt(1 + 2 u t), and z = x^2 + 3 t + sin t.
   SystemBuilder model;
