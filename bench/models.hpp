@@ -14,6 +14,8 @@ mf::core::System ladder(std::size_t n);
 mf::core::SystemBundle ladder_bundle(std::size_t count, std::size_t n);
 /// `n` points, joined by cubic springs whose stiffnesses are parameters.
 mf::core::System chain(std::size_t n);
+/// The same chain, with springs whose force is a table of the stretch, linear between its points.
+mf::core::System lookup_chain(std::size_t n);
 
 struct Arguments {
   std::size_t n;
@@ -27,5 +29,6 @@ void ladder_f(Arguments const& arguments, double* f);
 /// The entries of the tridiagonal Jacobian, column by column.
 void ladder_dxf(Arguments const& arguments, double* entries);
 void chain_f(Arguments const& arguments, double* f);
+void lookup_chain_f(Arguments const& arguments, double* f);
 
 }  // namespace bench
