@@ -8,6 +8,7 @@
 #include <xbyak/xbyak.h>
 
 #include "exec/register_allocator.hpp"
+#include "exec/routines.hpp"
 #include "exec/runtime.hpp"
 
 namespace exec::core {
@@ -45,7 +46,8 @@ class Addressing {
       : code_(code), resources_(*program.resources) {
     // The registers without a prefix byte come first, but calls would overwrite them.
     if (std::ranges::none_of(program.steps, [](Step const& step) {
-          return step.opcode == Opcode::call || step.opcode == Opcode::routine;
+          return step.opcode == Opcode::call || step.opcode == Opcode::lookUp ||
+                 step.opcode == Opcode::routine;
         })) {
       for (Reg64 const& reg : {rsi, rdi, rdx, rcx}) bases_.push_back({reg});
     }
@@ -148,6 +150,7 @@ class Emitter : Xbyak::CodeGenerator {
     align(sizeof(void*));
     for (std::size_t i = 0; i < functions_.size(); ++i) defineAddress(functions_[i], program_.functions[i]);
     defineAddress(runRoutine_, run_routine);
+    defineLookUpTargets();
     ready();
     return {{getCode(), getCurr()}, registers_.slotCount() * sizeof(double)};
   }
@@ -189,6 +192,7 @@ class Emitter : Xbyak::CodeGenerator {
 
   Xmm compute(Step const& step) {
     if (step.opcode == Opcode::call) return callFunction(step);
+    if (step.opcode == Opcode::lookUp) return lookUp(program_.lookups[step.detail], step.a);
     if (step.opcode == Opcode::load) return load(step.a);
 
     Operand a = step.a;
@@ -241,6 +245,31 @@ class Emitter : Xbyak::CodeGenerator {
     registers_.vacateAll();
     call(qword[rip + functions_[step.detail]]);
     return xmm0;
+  }
+
+  /// Calls the kernel with the query in xmm0, and the grid, the values and their size in rdi, rsi and rdx.
+  Xmm lookUp(TableLookup const& table, Operand query) {
+    registers_.saveAll(spiller());
+    move(xmm0, query);
+    registers_.vacateAll();
+    addressInto(rdi, table.grid);
+    addressInto(rsi, table.values);
+    mov(edx, table.size);
+    call(qword[rip + lookUpTargets_[table.slope ? 1 : 0]]);
+    return xmm0;
+  }
+
+  /// A constant lies where it is for as long as the code lives; other arrays move from call to call.
+  void addressInto(Reg64 const& reg, Operand array) {
+    if (array.area != Area::constant) return lea(reg, ptr[address_(array)]);
+    auto const start = reinterpret_cast<std::uintptr_t>(program_.resources->constants[array.number].data());
+    mov(reg, start + array.byteOffset());
+  }
+
+  void defineLookUpTargets() {
+    if (program_.lookups.empty()) return;
+    defineAddress(lookUpTargets_[0], table_value);
+    defineAddress(lookUpTargets_[1], table_slope);
   }
 
   Xmm load(Operand from) {
@@ -337,6 +366,7 @@ class Emitter : Xbyak::CodeGenerator {
   Addressing address_;
   std::vector<Label> functions_;
   Label runRoutine_;
+  std::array<Label, 2> lookUpTargets_;
   Label exit_;
   std::deque<Label> blockEnds_;
   std::unordered_map<std::uint32_t, Label> onceBlocks_;
