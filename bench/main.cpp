@@ -131,9 +131,10 @@ Scaling scaling(char const* what, mf::core::System (*model)(std::size_t)) {
 double allocations_per_call() {
   Subject flat(ladder(small));
   Subject bundle(ladder_bundle(instances, medium / instances));
+  Subject lookups(lookup_chain(small));
   if (count_allocations([] { ladder(1); }) == 0) throw std::runtime_error("allocations go uncounted");
   std::size_t most = 0;
-  for (Subject* const subject : {&flat, &bundle}) {
+  for (Subject* const subject : {&flat, &bundle, &lookups}) {
     for (TvDsMethodId const id : {TV_DS_METHOD_F, TV_DS_METHOD_DXF})
       most = std::max(most, count_allocations(subject->method(id)));
   }
@@ -148,6 +149,8 @@ void run() {
   std::vector<std::pair<char const*, double>> const figures{
       {"ladder_f_ratio", method_ratio("ladder: F over its twin", ladder(small), TV_DS_METHOD_F, ladder_f)},
       {"chain_f_ratio", method_ratio("chain: F over its twin", chain(small), TV_DS_METHOD_F, chain_f)},
+      {"lookup_f_ratio",
+       method_ratio("lookup chain: F over its twin", lookup_chain(small), TV_DS_METHOD_F, lookup_chain_f)},
       {"ladder_dxf_ratio",
        method_ratio("ladder: DXF over its twin", ladder(small), TV_DS_METHOD_DXF, ladder_dxf)},
       {"bundle_f_ratio", bundle_ratio("bundle: F over that of its flat twin", TV_DS_METHOD_F)},

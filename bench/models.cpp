@@ -10,6 +10,7 @@ namespace bench {
 namespace {
 
 using namespace mf::core;
+using lang::core::make_matrix;
 
 std::string numbered(std::string const& stem, std::size_t i) { return stem + std::to_string(i); }
 
@@ -35,6 +36,30 @@ void add_pulled_chain(SystemBuilder& model, std::string const& prefix, Expressio
 /// The equation of a state of the parent that follows the first point of an instance.
 void add_follower(SystemBuilder& model, Expression const& w, Expression const& x0) {
   model.equation(dot(w) - (x0 - w));
+}
+
+/// A stiffening spring, tabulated a little short of the stretches of the benchmark's point, so that some
+/// queries fall beyond the grid.
+constexpr std::size_t tablePoints = 17;
+std::vector<double> const forceGrid = [] {
+  std::vector<double> grid(tablePoints);
+  for (std::size_t j = 0; j < tablePoints; ++j) grid[j] = -0.36 + 0.045 * static_cast<double>(j);
+  return grid;
+}();
+std::vector<double> const forces = [] {
+  std::vector<double> values;
+  for (double const stretch : forceGrid) values.push_back(stretch + 8 * stretch * stretch * stretch);
+  return values;
+}();
+
+double tabulated_force(double stretch) {
+  std::size_t first = 0;
+  for (std::size_t last = tablePoints - 1; last - first > 1;) {
+    std::size_t const middle = (first + last) / 2;
+    (stretch < forceGrid[middle] ? last : first) = middle;
+  }
+  double const slope = (forces[first + 1] - forces[first]) / (forceGrid[first + 1] - forceGrid[first]);
+  return forces[first] + slope * (stretch - forceGrid[first]);
 }
 
 }  // namespace
@@ -86,6 +111,23 @@ System chain(std::size_t n) {
   return model.system();
 }
 
+System lookup_chain(std::size_t n) {
+  SystemBuilder model;
+  Expression const grid = model.constant("grid", make_matrix(tablePoints, 1, forceGrid));
+  Expression const table = model.constant("forces", make_matrix(tablePoints, 1, forces));
+  std::vector<Expression> x;
+  for (std::size_t i = 0; i < n; ++i) x.push_back(model.variable(numbered("x", i)));
+  Expression before = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Expression f = 0.0;
+    if (i + 1 < n)
+      f = model.intermediate(numbered("f", i), Call(Function::lookup1d(), {grid, table, x[i + 1] - x[i]}));
+    model.equation(dot(x[i]) - (f - before));
+    before = f;
+  }
+  return model.system();
+}
+
 void ladder_f(Arguments const& arguments, double* f) {
   auto const [n, v, R, u] = arguments;
   double in = (u - v[0]) / R[0];
@@ -114,6 +156,17 @@ void chain_f(Arguments const& arguments, double* f) {
   for (std::size_t i = 0; i + 1 < n; ++i) {
     double const d = x[i + 1] - x[i];
     double const force = k[i] * d + 0.3 * d * d * d;
+    f[i] = force - before;
+    before = force;
+  }
+  f[n - 1] = -before;
+}
+
+void lookup_chain_f(Arguments const& arguments, double* f) {
+  auto const [n, x, k, u] = arguments;
+  double before = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    double const force = tabulated_force(x[i + 1] - x[i]);
     f[i] = force - before;
     before = force;
   }

@@ -18,6 +18,8 @@ mf::core::System chain(std::size_t n);
 /// the parent; and the same written out as one system, with its values and equations in the bundle's order.
 mf::core::SystemBundle chain_bundle(std::size_t count, std::size_t n);
 mf::core::System flat_chain_bundle(std::size_t count, std::size_t n);
+/// The same chain, with springs whose force is a table of the stretch, linear between its points.
+mf::core::System lookup_chain(std::size_t n);
 
 struct Arguments {
   std::size_t n;
@@ -31,5 +33,6 @@ void ladder_f(Arguments const& arguments, double* f);
 /// The entries of the tridiagonal Jacobian, column by column.
 void ladder_dxf(Arguments const& arguments, double* entries);
 void chain_f(Arguments const& arguments, double* f);
+void lookup_chain_f(Arguments const& arguments, double* f);
 
 }  // namespace bench

@@ -37,7 +37,7 @@ std::optional<std::vector<Operand>> leaf_arrays(Program const& program) {
   };
   for (Step const& step : program.steps) {
     if (!gives_value(step.opcode) && step.opcode != Opcode::store) return std::nullopt;
-    if (step.opcode == Opcode::call) return std::nullopt;
+    if (step.opcode == Opcode::call || step.opcode == Opcode::lookUp) return std::nullopt;
     note(step.a);
     note(step.b);
   }
@@ -63,7 +63,7 @@ Addressing::Addressing(Xbyak::CodeGenerator& code, Program const& program)
   }
   // The registers without a prefix byte come first, but calls would overwrite them.
   bool const calls = std::ranges::any_of(program.steps, [](Step const& step) {
-    return step.opcode == Opcode::call || step.opcode == Opcode::routine;
+    return step.opcode == Opcode::call || step.opcode == Opcode::lookUp || step.opcode == Opcode::routine;
   });
   if (!calls &&
       std::ranges::none_of(resources_.copies, [](Copy const& c) { return c.bytes > inlineCopyBytes; })) {

@@ -13,6 +13,7 @@
 
 #include "exec/addressing.hpp"
 #include "exec/register_allocator.hpp"
+#include "exec/routines.hpp"
 #include "exec/runtime.hpp"
 
 namespace exec::core {
@@ -70,6 +71,7 @@ class Emitter : Xbyak::CodeGenerator {
     for (auto& [callee, label] : callees_) defineAddress(label, callee->code);
     defineAddress(runRoutine_, run_routine);
     defineAddress(memcpy_, std::memcpy);
+    defineLookUpTargets();
     ready();
     return {{getCode(), getCurr()}, registers_.slotCount() * sizeof(double)};
   }
@@ -111,6 +113,7 @@ class Emitter : Xbyak::CodeGenerator {
 
   Xmm compute(Step const& step) {
     if (step.opcode == Opcode::call) return callFunction(step);
+    if (step.opcode == Opcode::lookUp) return lookUp(program_.lookups[step.detail], step.a);
     if (step.opcode == Opcode::load) return load(step.a);
 
     Operand a = step.a;
@@ -163,6 +166,31 @@ class Emitter : Xbyak::CodeGenerator {
     registers_.vacateAll();
     call(qword[rip + functions_[step.detail]]);
     return xmm0;
+  }
+
+  /// Calls the kernel with the query in xmm0, and the grid, the values and their size in rdi, rsi and rdx.
+  Xmm lookUp(TableLookup const& table, Operand query) {
+    registers_.saveAll(spiller());
+    move(xmm0, query);
+    registers_.vacateAll();
+    addressInto(rdi, table.grid);
+    addressInto(rsi, table.values);
+    mov(edx, table.size);
+    call(qword[rip + lookUpTargets_[table.slope ? 1 : 0]]);
+    return xmm0;
+  }
+
+  /// A constant lies where it is for as long as the code lives; other arrays move from call to call.
+  void addressInto(Reg64 const& reg, Operand array) {
+    if (array.area != Area::constant) return lea(reg, ptr[address_(array)]);
+    auto const start = reinterpret_cast<std::uintptr_t>(program_.resources->constants[array.number].data());
+    mov(reg, start + array.byteOffset());
+  }
+
+  void defineLookUpTargets() {
+    if (program_.lookups.empty()) return;
+    defineAddress(lookUpTargets_[0], table_value);
+    defineAddress(lookUpTargets_[1], table_slope);
   }
 
   Xmm load(Operand from) {
@@ -333,6 +361,7 @@ class Emitter : Xbyak::CodeGenerator {
   Label memcpy_;
   std::map<Executable const*, Label> callees_;
   std::vector<Operand> passed_;  ///< What each slot of the array of a callee's arguments points to, if known.
+  std::array<Label, 2> lookUpTargets_;
   Label exit_;
   std::deque<Label> blockEnds_;
   std::unordered_map<std::uint32_t, Label> onceBlocks_;

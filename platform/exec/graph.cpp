@@ -61,6 +61,18 @@ Operand Graph::call(ScalarFunction function, Operand a, Operand b) {
   return value({Opcode::call, asReal(a), asReal(b), index});
 }
 
+Operand Graph::lookUp(TableLookup const& table, Operand query) {
+  std::size_t const hash =
+      qbf::hash_mix(qbf::hash_mix(table.grid.bits(), table.values.bits()), table.size * 2 + table.slope);
+  std::size_t index = lookupIndex_.find(hash, [&](std::size_t i) { return lookups_[i] == table; });
+  if (index == qbf::HashIndex::npos) {
+    index = checked_number(lookups_.size(), "tables");
+    lookups_.push_back(table);
+    lookupIndex_.insert(hash, index);
+  }
+  return value({Opcode::lookUp, asReal(query), {}, static_cast<std::uint32_t>(index)});
+}
+
 std::uint32_t Graph::append(Step step, bool isOrdered) {
   step.id = checked_number(nodes_.size(), "operations");
   nodes_.push_back({step, isOrdered});

@@ -43,6 +43,8 @@ class Graph {
   /// The value of a step from `Opcode::add` to `Opcode::bitAndNot`, on operands of any storage.
   Operand compute(Opcode opcode, Operand a, Operand b = {});
   Operand call(ScalarFunction function, Operand a, Operand b = {});
+  /// The value of `table` at `query`. Equal lookups are made once, as other pure values are.
+  Operand lookUp(TableLookup const& table, Operand query);
   /// The step that computes `operand`, if it is a value and that step has this opcode; else null.
   /// It is valid until the graph grows.
   Step const* stepOf(Operand operand, Opcode opcode) const {
@@ -77,6 +79,7 @@ class Graph {
   std::vector<double> const& literals() const { return literals_; }
   std::vector<lang::core::Constant> const& constants() const { return constants_; }
   std::vector<ScalarFunction> const& functions() const { return functions_; }
+  std::vector<TableLookup> const& lookups() const { return lookups_; }
   std::vector<Routine>& routines() { return routines_; }
   std::vector<Routine> const& routines() const { return routines_; }
   std::size_t scratchBytes() const { return scratchBytes_; }
@@ -106,6 +109,8 @@ class Graph {
   qbf::HashIndex literalIndex_;
   std::vector<lang::core::Constant> constants_;
   std::vector<ScalarFunction> functions_;
+  std::vector<TableLookup> lookups_;
+  qbf::HashIndex lookupIndex_;
   std::vector<Routine> routines_;
   std::size_t scratchBytes_ = 0;
 };

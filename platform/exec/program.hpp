@@ -82,6 +82,7 @@ enum class Opcode : std::uint8_t {
   // clang-format on
   bitAndNot,  ///< The bits of `b` that `a` lacks.
   call,       ///< `Program::functions[detail](a, b)`.
+  lookUp,     ///< `Program::lookups[detail]` at the query `a`.
   load,       ///< `a` as a double. This is the last of the steps that give a value.
 
   store,    ///< Writes `a` to `b`.
@@ -113,6 +114,16 @@ struct Step {
 using ScalarFunction = double (*)(double, double);
 
 struct Executable;
+
+/// A table of one dimension whose grid and values lie in memory that no step writes.
+struct TableLookup {
+  Operand grid;
+  Operand values;
+  std::uint32_t size;  ///< Of the grid, and so of the values.
+  bool slope;          ///< As in `lang::core::LookupAxis`.
+
+  friend bool operator==(TableLookup const&, TableLookup const&) = default;
+};
 
 /// Work that is done in C++, on arrays in memory, or by the machine code of another program.
 struct Routine {
@@ -153,6 +164,7 @@ struct Program {
   std::vector<Step> steps;
   std::size_t idCount = 0;  ///< All ids are below it.
   std::vector<ScalarFunction> functions;
+  std::vector<TableLookup> lookups;
   std::shared_ptr<Resources const> resources;
 };
 

@@ -1,7 +1,9 @@
 #include "exec/routines.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "exec/module_compiler.hpp"
 #include "exec/runtime.hpp"
@@ -66,7 +68,34 @@ Executable const* compiled_program(lang::core::ExternalFunctionInstance const& f
   return executable->resources->resultIsTuple ? nullptr : executable;
 }
 
+/// Where `elements` lie as doubles in memory that no step writes, if they do.
+std::optional<Operand> fixed_reals(Elements const& elements) {
+  Area const area = elements[0].area;
+  bool const isFixed = area == Area::constant || area == Area::argument || area == Area::table;
+  if (!isFixed || !elements.isContiguous() || elements[0].storage != Storage::real) return std::nullopt;
+  return elements[0];
+}
+
+/// The steps of a lookup in one axis, if its arrays allow them.
+std::optional<Elements> look_up_by_steps(Graph& graph, LookupQueries const& axis, Elements const& values,
+                                         std::size_t count) {
+  std::optional<Operand> const grid = fixed_reals(axis.grid);
+  std::optional<Operand> const table = fixed_reals(values);
+  if (!grid || !table || axis.grid.size() > UINT32_MAX) return std::nullopt;
+  TableLookup const lookup{*grid, *table, static_cast<std::uint32_t>(axis.grid.size()), axis.slope};
+  return Elements::generate(count,
+                            [&](std::size_t i) { return graph.lookUp(lookup, axis.queries.spread(i)); });
+}
+
 }  // namespace
+
+double table_value(double query, double const* grid, double const* values, std::size_t size) noexcept {
+  return lang::core::lookup({grid, size, query, false}, values);
+}
+
+double table_slope(double query, double const* grid, double const* values, std::size_t size) noexcept {
+  return lang::core::lookup({grid, size, query, true}, values);
+}
 
 Elements invert(Graph& graph, Elements const& matrix, std::size_t rows, std::size_t columns) {
   auto const routine = [rows, columns](void* result, void const* arguments) {
@@ -80,6 +109,9 @@ Elements invert(Graph& graph, Elements const& matrix, std::size_t rows, std::siz
 
 Elements look_up(Graph& graph, std::span<LookupQueries const> axes, Elements const& values,
                  std::size_t count) {
+  if (axes.size() == 1) {
+    if (std::optional<Elements> steps = look_up_by_steps(graph, axes[0], values, count)) return *steps;
+  }
   struct Axis {
     std::size_t gridSize;
     std::size_t queryStride;

@@ -18,9 +18,14 @@ struct LookupQueries {
   bool slope;
 };
 
-/// The `count` results of `lang::core::lookup`, over one axis or two.
+/// The `count` results of `lang::core::lookup`, over one axis or two. A table of one axis whose grid and
+/// values lie in memory as they are gets a step for each result, and the others a routine.
 Elements look_up(Graph& graph, std::span<LookupQueries const> axes, Elements const& values,
                  std::size_t count);
+
+/// What the steps of `Opcode::lookUp` call: `lang::core::lookup` of a table of one axis, or its slope.
+double table_value(double query, double const* grid, double const* values, std::size_t size) noexcept;
+double table_slope(double query, double const* grid, double const* values, std::size_t size) noexcept;
 
 /// The elements of `array` at `positions`, which count from 0 and must be in range.
 Elements pick(Graph& graph, Elements const& array, Elements const& positions);

@@ -104,7 +104,7 @@ class Scheduler {
     resources_.scratchBytes = graph_.scratchBytes();
     resources_.tableArgument = goal.tableArgument;
     resources_.resultIsTuple = goal.type.isTuple();
-    return {std::move(steps_), graph_.nodes().size(), graph_.functions(),
+    return {std::move(steps_), graph_.nodes().size(), graph_.functions(), std::move(lookups_),
             std::make_shared<Resources const>(std::move(resources_))};
   }
 
@@ -171,6 +171,8 @@ class Scheduler {
       for (Operand& argument : routine.arguments) argument = kept(argument);
       routine.result = kept(routine.result);
       resources_.routines.push_back(std::move(routine));
+    } else if (step.opcode == Opcode::lookUp) {
+      step.detail = keptLookup(step.detail);
     }
     step.a = kept(step.a);
     step.b = kept(step.b);
@@ -243,6 +245,17 @@ class Scheduler {
     return operand;
   }
 
+  /// Lookup `i` of the graph as the program numbers it, with its arrays as the program names them.
+  std::uint32_t keptLookup(std::size_t i) {
+    std::size_t const known = lookups_.size();
+    std::uint32_t const number = keep(i, graph_.lookups(), lookupNumbers_, lookups_);
+    if (lookups_.size() > known) {
+      lookups_.back().grid = kept(lookups_.back().grid);
+      lookups_.back().values = kept(lookups_.back().values);
+    }
+    return number;
+  }
+
   template <class T>
   static std::uint32_t keep(std::size_t i, std::vector<T> const& all, std::vector<std::uint32_t>& numbers,
                             std::vector<T>& used) {
@@ -266,6 +279,8 @@ class Scheduler {
   Resources resources_;
   std::vector<std::uint32_t> literalNumbers_;
   std::vector<std::uint32_t> constantNumbers_;
+  std::vector<TableLookup> lookups_;
+  std::vector<std::uint32_t> lookupNumbers_;
 };
 
 }  // namespace

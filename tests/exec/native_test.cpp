@@ -100,7 +100,12 @@ TEST(NativeCode, NestedCallsFromManyThreadsAllocateNothingOnceWarm) {
   lang::core::ExternalFunctionInstance const callee({}, inner.function());
   Operand const first = call_with_addresses(graph, callee, {input})[0];
   Operand const second = call_with_addresses(graph, callee, {input + 1})[0];
-  Operand const sum = Arithmetic(graph).apply(Id::sum, first, second);
+  // And a lookup on a grid from the input, whose value at its last point is 2.
+  LookupQueries const axis{Elements(input, 2), input + 1, false};
+  Operand const last =
+      look_up(graph, {&axis, 1}, graph.constant(lang::core::make_matrix(2, 1, {0, 2})), 1)[0];
+  Arithmetic arithmetic(graph);
+  Operand const sum = arithmetic.apply(Id::sum, arithmetic.apply(Id::sum, first, second), last);
   Native const outer(std::move(graph), sum);
 
   std::vector<std::jthread> threads;
@@ -109,7 +114,8 @@ TEST(NativeCode, NestedCallsFromManyThreadsAllocateNothingOnceWarm) {
       double const array[] = {x, 10};
       outer(array);
       std::size_t const before = allocations;
-      for (int round = 0; round < 1000; ++round) ASSERT_EQ(outer(array), expected_crowded_sum(x + 10, 100));
+      for (int round = 0; round < 1000; ++round)
+        ASSERT_EQ(outer(array), expected_crowded_sum(x + 10, 100) + 2);
       EXPECT_EQ(allocations, before);
     });
   }

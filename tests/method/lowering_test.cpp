@@ -111,6 +111,15 @@ TEST_F(Lowering, AnExceptionOfAnExternalFunctionEndsTheCallAndComesOutUnchanged)
   EXPECT_THAT(methods.values("F", states({1, 2})), ElementsAre(6));
 }
 
+TEST_F(Lowering, ALookupLeavesTheAddressesOfOtherArraysAlone) {
+  Expression const u = model.input("u");
+  Expression const lookup =
+      Call(Function::lookup1d(), {make_matrix(2, 1, {0, 1}), make_matrix(2, 1, {0, 2}), x});
+  test::MethodInputs inputs = states({0.25, 0});
+  inputs[TV_DS_INPUT_INPUTS] = {3};
+  EXPECT_THAT(compiled(model, column({u + 1, lookup, u * 2})).values("F", inputs), ElementsAre(4, 0.5, 6));
+}
+
 TEST_F(Lowering, WhatCannotBeCompiledIsNamed) {
   Origin const where = model.origin("pump", "pump.ssc", 3);
   for (auto const& [e, culprit] :
@@ -220,15 +229,17 @@ TEST(ConstantTable, ALargeTableIsReadInPlace) {
   SystemBuilder model;
   Expression const grid = to_real(Colon(0, 11));
   Expression const table = model.constant("table", lang::core::make_constant(matrix_type(11)));
-  auto const methods = compiled(model, Call(Function::lookup1d(), {grid, table, 1.5}));
+  Function const lookup = Function::lookup1d();
+  auto const methods =
+      compiled(model, column({Call(lookup, {grid, table, 1.5}), Call(lookup.slope(0), {grid, table, 1.5})}));
 
   std::array<double, 11> const other{0, 10, 20};
   void const* const entry = other.data();
   std::array<void const*, TV_DS_NUM_INPUTS + 2> arguments{};
   arguments[TV_DS_NUM_INPUTS] = &entry;
-  double result = 0;
-  methods.function("F")(&result, arguments.data());
-  EXPECT_EQ(result, 15);
+  std::array<double, 2> result{};
+  methods.function("F")(result.data(), arguments.data());
+  EXPECT_THAT(result, ElementsAre(15, 10));
 }
 
 TEST(SubsystemCalls, PassOnSharesOfTheInputsAndOfTheConstantTableAndTheSink) {

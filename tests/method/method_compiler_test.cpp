@@ -38,10 +38,13 @@ TEST(MethodCompiler, DescribesTheSystemAndEachMethod) {
   Expression const x = model.variable("x");
   Expression const w = model.variable("w", make_matrix(1, 2, {0, 0}));
   std::vector const methods{
-      fixed_method("scalar", {x > 0}), fixed_method("none", {zeros(matrix_type(0, 3))}),
+      fixed_method("scalar", {x > 0}),
+      fixed_method("none", {zeros(matrix_type(0, 3))}),
       fixed_method("sparse", {.value = w * x, .pattern = diagonal}),
       fixed_method("pattern", {Constant(lang::core::Tuple{from(diagonal)})}),
-      fixed_method("long", {column({Repmat(1.0, {100, 1}), x * x, Repmat(2.0, {100, 1})})})};
+      fixed_method("long", {column({Repmat(1.0, {100, 1}), x * x, Repmat(2.0, {100, 1})})}),
+      fixed_method("lookups", {Call(Function::lookup1d(), {make_matrix(2, 1, {0, 1}),
+                                                           make_matrix(2, 1, {0, 2}), column({x, x, x})})})};
   MethodCompiler::Output const output = compile(model.system(), methods);
 
   EXPECT_EQ(output.methodTypes.at("scalar"), matrix_type(1, 1, lang::core::type::Id::boolean));
@@ -52,6 +55,8 @@ TEST(MethodCompiler, DescribesTheSystemAndEachMethod) {
   EXPECT_EQ(output.statistics.at("pattern").operations, 0);
   EXPECT_EQ(output.statistics.at("long").operations, 2);
   EXPECT_EQ(output.statistics.at("long").results, 201);
+  // Equal lookups are made once, and stored thrice.
+  EXPECT_EQ(output.statistics.at("lookups").operations, 4);
   EXPECT_EQ(test::CompiledMethods(test::system_info(model.system(), methods)).pattern("pattern"), diagonal);
 }
 
