@@ -65,8 +65,8 @@ Addressing::Addressing(Xbyak::CodeGenerator& code, Program const& program)
   bool const calls = std::ranges::any_of(program.steps, [](Step const& step) {
     return step.opcode == Opcode::call || step.opcode == Opcode::lookUp || step.opcode == Opcode::routine;
   });
-  if (!calls &&
-      std::ranges::none_of(resources_.copies, [](Copy const& c) { return c.bytes > inlineCopyBytes; })) {
+  // The copies after the last step call `memcpy`, and forget the registers then.
+  if (!calls) {
     for (Reg64 const& reg : {rsi, rdi, rdx, rcx}) bases_.push_back({reg});
   }
   for (Reg64 const& reg : calleeSaved) bases_.push_back({reg});

@@ -304,11 +304,14 @@ class Emitter : Xbyak::CodeGenerator {
   /// A run of the result, from where it lies.
   void copy(Copy const& copy) {
     if (copy.bytes > inlineCopyBytes) {
-      lea(rdi, ptr[address_(copy.to)]);
-      lea(rsi, ptr[address_(copy.from)]);
+      // The bases of the addresses may be the registers of the parameters.
+      lea(r10, ptr[address_(copy.to)]);
+      lea(r11, ptr[address_(copy.from)]);
+      mov(rdi, r10);
+      mov(rsi, r11);
       mov(rdx, copy.bytes);
       call(qword[rip + memcpy_]);
-      return;
+      return address_.forget();
     }
     Xbyak::RegExp const from = address_(copy.from);
     Xbyak::RegExp const to = address_(copy.to);
