@@ -47,8 +47,11 @@ std::vector<double> const forceGrid = [] {
   return grid;
 }();
 std::vector<double> const forces = [] {
-  std::vector<double> values;
-  for (double const stretch : forceGrid) values.push_back(stretch + 8 * stretch * stretch * stretch);
+  std::vector<double> values(tablePoints);
+  for (std::size_t j = 0; j < tablePoints; ++j) {
+    double const stretch = forceGrid[j];
+    values[j] = stretch + 8 * stretch * stretch * stretch;
+  }
   return values;
 }();
 
