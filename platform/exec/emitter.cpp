@@ -260,14 +260,16 @@ class Emitter : Xbyak::CodeGenerator {
 
   /// Calls the machine code of another program, which works in the scratch space at `calleeScratch`. The
   /// array of its arguments is that of the routines, followed by the address of its result; a slot that
-  /// holds what the callee needs already, from the call before, is left as it is.
+  /// holds what the callee needs already, from the call before, is left as it is. So are the words of the
+  /// sink node that do not change from one instance to the next, which follow the array.
   void invoke(Routine const& routine) {
     Executable const& callee = *routine.callee;
     if (!callee.code) return;
     Resources const& resources = *program_.resources;
     Operand const array = resources.routineArguments;
     std::size_t const count = routine.arguments.size();
-    passed_.resize(std::max(passed_.size(), count + 1));
+    std::size_t const node = resources.sinkNode.index - array.index;
+    passed_.resize(std::max(passed_.size(), routine.caller ? node + 3 : count + 1));
     bool hasArguments = false;
     auto const pass = [&](std::size_t slot, Operand pointer, auto const& load) {
       if (pointer.area == Area::none || passed_[slot] == pointer) return;
@@ -281,15 +283,16 @@ class Emitter : Xbyak::CodeGenerator {
       load();
       mov(qword[address_(array + slot)], rcx);
     };
-    for (std::size_t i = 0; i < count; ++i) {
-      Operand const argument = routine.arguments[i];
-      pass(i, argument, [&] {
-        if (argument.area != Area::argument) return lea(rcx, ptr[address_(argument)]);
-        if (!std::exchange(hasArguments, true)) mov(rax, parameter(Parameter::arguments));
-        mov(rcx, qword[rax + argument.number * sizeof(void*)]);
-        if (argument.byteOffset() > 0) add(rcx, static_cast<std::uint32_t>(argument.byteOffset()));
-      });
-    }
+    auto const loadAddress = [&](Operand argument) {
+      if (argument.area != Area::argument) return lea(rcx, ptr[address_(argument)]);
+      if (!std::exchange(hasArguments, true)) mov(rax, parameter(Parameter::arguments));
+      mov(rcx, qword[rax + argument.number * sizeof(void*)]);
+      if (argument.byteOffset() > 0) add(rcx, static_cast<std::uint32_t>(argument.byteOffset()));
+    };
+    std::size_t const own = routine.caller ? count - 1 : count;
+    for (std::size_t i = 0; i < own; ++i)
+      pass(i, routine.arguments[i], [&] { loadAddress(routine.arguments[i]); });
+    if (routine.caller) passSink(routine, node, pass, loadAddress);
     pass(count, routine.result, [&] { lea(rcx, ptr[address_(routine.result)]); });
     lea(rdi, ptr[address_(array)]);
     lea(rsi, ptr[address_(array + count)]);
@@ -299,6 +302,22 @@ class Emitter : Xbyak::CodeGenerator {
     call(qword[rip + callees_[&callee]]);
     test(al, al);
     jz(exit_);
+  }
+
+  /// Fills the words of `Resources::sinkNode`, which lie at slot `node` of the array of arguments, and passes
+  /// its address in place of the caller's sink. Only the word that names the caller differs for each call.
+  template <class Pass, class Load>
+  void passSink(Routine const& routine, std::size_t node, Pass const& pass, Load const& loadAddress) {
+    Resources const& resources = *program_.resources;
+    Operand const sink = routine.arguments.back();
+    mov(rcx, reinterpret_cast<std::uintptr_t>(routine.caller.get()));
+    mov(qword[address_(resources.sinkNode + 1)], rcx);
+    pass(node, sink, [&] {
+      loadAddress(sink);
+      mov(rcx, qword[rcx]);
+    });
+    pass(node + 2, sink, [&] { loadAddress(sink); });
+    pass(routine.arguments.size() - 1, resources.sinkNode, [&] { loadAddress(resources.sinkNode); });
   }
 
   /// A run of the result, from where it lies.

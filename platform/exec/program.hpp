@@ -137,6 +137,10 @@ struct Routine {
   /// in between, and gives it the scratch space at `Resources::calleeScratch`. An argument of `Area::none`
   /// is one that it never reads.
   Executable const* callee = nullptr;
+  /// What a callee that reports errors is told of its caller, which this keeps alive; or null. If it is set,
+  /// the last argument is the caller's error sink, the address of a word. The callee gets in its place
+  /// `Resources::sinkNode`, three words that the call fills: that word, `caller`, and the caller's sink.
+  std::shared_ptr<void const> caller;
 };
 
 /// A run of the result that lies in memory as it is wanted. The machine code copies it after its last step.
@@ -156,6 +160,8 @@ struct Resources {
   /// Scratch space for the addresses that any one routine gets, and then for the address of its result.
   Operand routineArguments;
   std::size_t calleeScratch = 0;  ///< The byte from which the callees of routines work.
+  /// The sink that a routine with a caller passes on. It follows the addresses of `routineArguments`.
+  Operand sinkNode;
   std::size_t tableArgument = 0;
   bool resultIsTuple = false;
 };

@@ -1,5 +1,6 @@
 #include "exec/runtime.hpp"
 
+#include <utility>
 #include <vector>
 
 namespace exec::core {
@@ -74,6 +75,14 @@ bool run_routine(Frame const* frame, Resources const* resources, std::uint32_t n
       static_cast<void const**>(address_of(*frame, *resources, resources->routineArguments));
   for (std::size_t i = 0; i < routine.arguments.size(); ++i)
     addresses[i] = address_of(*frame, *resources, routine.arguments[i]);
+  if (routine.caller) {
+    // As the machine code of a direct call fills it.
+    auto* const node = static_cast<void const**>(address_of(*frame, *resources, resources->sinkNode));
+    void const*& sink = addresses[routine.arguments.size() - 1];
+    node[0] = *static_cast<void const* const*>(sink);
+    node[1] = routine.caller.get();
+    node[2] = std::exchange(sink, node);
+  }
   try {
     routine.function(address_of(*frame, *resources, routine.result), addresses);
     return true;

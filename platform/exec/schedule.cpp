@@ -93,11 +93,16 @@ class Scheduler {
   Program finish(Goal const& goal) {
     std::size_t mostArguments = 0;
     std::size_t calleeBytes = 0;
+    bool passesSinks = false;
     for (Routine const& routine : resources_.routines) {
       mostArguments = std::max(mostArguments, routine.arguments.size() + (routine.callee ? 1 : 0));
       if (routine.callee) calleeBytes = std::max(calleeBytes, routine.callee->workBytes());
+      passesSinks = passesSinks || routine.caller;
     }
-    resources_.routineArguments = graph_.reserve(mostArguments * sizeof(void*), Storage::uint64);
+    std::size_t const nodeWords = passesSinks ? 3 : 0;
+    resources_.routineArguments =
+        graph_.reserve((mostArguments + nodeWords) * sizeof(void*), Storage::uint64);
+    if (passesSinks) resources_.sinkNode = resources_.routineArguments + mostArguments;
     // Callees run one after the other, so they share theirs.
     resources_.calleeScratch = graph_.scratchBytes();
     graph_.reserve(calleeBytes, Storage::boolean);

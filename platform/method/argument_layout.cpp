@@ -67,7 +67,8 @@ void ArgumentLayout::addIntermediates(SystemInfo const& system) {
 void ArgumentLayout::addInstances(SystemInfo const& system, SubsystemMethodInfos const& subsystems) {
   for (auto const& [name, instance] : system.subsystemInstances) {
     SubsystemMethodInfo const& info = subsystems.at(instance.subsystemName);
-    instances_.insert({name, {info.ioInfo.interfaceVariables, inputSizes_[TV_DS_INPUT_STATES]}});
+    auto caller = std::make_shared<ErrorSink::Caller const>(name.str(), instance.subsystemName.str());
+    instances_.insert({name, {info.ioInfo.interfaceVariables, inputSizes_[TV_DS_INPUT_STATES], caller}});
     for (std::size_t id = 0; id < inputSizes_.size(); ++id) inputSizes_[id] += info.callArguments.at(id);
     tableSize_ += info.largeConstants.size();
   }
@@ -83,6 +84,11 @@ ArgumentLayout::Symbol ArgumentLayout::at(mf::core::SubsystemValuePath const& pa
 
 Operand ArgumentLayout::errorSink() const {
   return {Area::argument, tableArgument + (tableSize_ > 0 ? 1 : 0)};
+}
+
+std::shared_ptr<ErrorSink::Caller const> ArgumentLayout::callerAt(std::size_t position) const {
+  if (position >= instances_.size()) throw qbf::InternalException("InvalidSubsystemShare", "instance");
+  return instances_.entry(position).second.caller;
 }
 
 std::vector<Operand> ArgumentLayout::argumentsFor(SubsystemShare const& share) const {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "exec/program.hpp"
+#include "method/error_sink.hpp"
 #include "method/subsystem_call.hpp"
 #include "method/system_info.hpp"
 
@@ -36,11 +37,14 @@ class ArgumentLayout {
 
   /// The arguments with which an instance's method is called. Throws if `share` is not within the system's.
   std::vector<exec::core::Operand> argumentsFor(SubsystemShare const& share) const;
+  /// What the errors of the instance at `position` name it by.
+  std::shared_ptr<ErrorSink::Caller const> callerAt(std::size_t position) const;
 
  private:
   struct Instance {
     InterfaceVariables variables;
     std::size_t firstState;
+    std::shared_ptr<ErrorSink::Caller const> caller;
   };
 
   void addInputs(SystemInfo const& system);

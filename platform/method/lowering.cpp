@@ -129,7 +129,9 @@ class Lowering : public Walk<Lowering, Lowered> {
 
   Lowered callSubsystem(ExternalCall const& call) {
     auto const method = resolve(call, {});
-    return {method.returnType(), call_with_addresses(graph_, method, layout_.argumentsFor(share_of(call)))};
+    SubsystemShare const share = share_of(call);
+    return {method.returnType(), call_with_addresses(graph_, method, layout_.argumentsFor(share),
+                                                     layout_.callerAt(share.instance))};
   }
 
   Lowered callExternal(ExternalCall const& call, std::span<Lowered> arguments) {

@@ -16,8 +16,8 @@ namespace corvanta::compiler::core {
 /// Builds the methods of a system, and turns the value of each into a function.
 ///
 /// The arguments of such a function are the data of the 20 inputs; then the constant table, if the system or
-/// an instance below it has a large constant; then the error sink, which is the address of a pointer to a
-/// `std::vector<qbf::MessageException>`. Its result is a column, or a tuple if the method's value is one.
+/// an instance below it has a large constant; then the address of an `ErrorSink`, whose first word points to
+/// a `std::vector<qbf::MessageException>`. Its result is a column, or a tuple if the method's value is one.
 ///
 /// The function meets the assertions, indices and external calls that `mf::core::ExpressionEvaluator` would,
 /// in the same order: also those whose value it has no use for, but none in a branch that is not taken. A

@@ -4,6 +4,7 @@
 
 #include "exec/arithmetic.hpp"
 #include "exec/routines.hpp"
+#include "method/error_sink.hpp"
 #include "mf/messages.hpp"
 #include "mf/model_error.hpp"
 #include "mf/walk.hpp"
@@ -311,7 +312,7 @@ class NodeLowering {
       ModelError error(message(addresses[1]));
       if (origin) error.locate(*origin);
       error.explain(notes);
-      (*static_cast<std::vector<qbf::MessageException>* const*>(addresses[0]))->push_back(error);
+      static_cast<ErrorSink const*>(addresses[0])->report(error);
     };
     Operand const fails = isFalse(holds);
     graph_.runWhen(fails, report, {site_.sink, graph_.inMemory(details, Storage::real)}, 0);

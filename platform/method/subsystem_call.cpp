@@ -31,9 +31,9 @@ std::pair<qbf::BasicZtIdPath<1>, qbf::ZtId> class_and_method_from(qbf::BasicZtId
 mf::core::Expressions subsystem_call_arguments(std::vector<std::size_t> const& offsets,
                                                std::vector<std::size_t> const& sizes,
                                                std::size_t const& constantOffset,
-                                               std::size_t const& constantCount) {
-  return {Constant(Array(offsets)), Constant(Array(sizes)), Constant(constantOffset),
-          Constant(constantCount)};
+                                               std::size_t const& constantCount, std::size_t instance) {
+  return {Constant(Array(offsets)), Constant(Array(sizes)), Constant(constantOffset), Constant(constantCount),
+          Constant(instance)};
 }
 
 SubsystemShare share_of(mf::core::ExternalCall const& call) {
@@ -44,7 +44,8 @@ SubsystemShare share_of(mf::core::ExternalCall const& call) {
     auto const& array = argument(i).get<Array<std::size_t>>();
     return std::vector(array.begin(), array.end());
   };
-  return {numbers(0), numbers(1), argument(2).get<std::size_t>(), argument(3).get<std::size_t>()};
+  return {numbers(0), numbers(1), argument(2).get<std::size_t>(), argument(3).get<std::size_t>(),
+          argument(4).get<std::size_t>()};
 }
 
 }  // namespace corvanta::compiler::core

@@ -20,11 +20,12 @@ bool is_subsystem_call_path(qbf::BasicZtIdPath<1> const& path);
 std::pair<qbf::BasicZtIdPath<1>, qbf::ZtId> class_and_method_from(qbf::BasicZtIdPath<1> const& path);
 
 /// The arguments that give an instance `sizes[k]` items of its parent's input k, from `offsets[k]` on, and
-/// `constantCount` entries of its parent's constant table, from `constantOffset` on.
+/// `constantCount` entries of its parent's constant table, from `constantOffset` on. `instance` is its
+/// position among the parent's instances, by which its errors name it.
 mf::core::Expressions subsystem_call_arguments(std::vector<std::size_t> const& offsets,
                                                std::vector<std::size_t> const& sizes,
                                                std::size_t const& constantOffset,
-                                               std::size_t const& constantCount);
+                                               std::size_t const& constantCount, std::size_t instance);
 
 /// What `subsystem_call_arguments` was given.
 struct SubsystemShare {
@@ -32,6 +33,7 @@ struct SubsystemShare {
   std::vector<std::size_t> sizes;
   std::size_t constantOffset = 0;
   std::size_t constantCount = 0;
+  std::size_t instance = 0;
 };
 
 /// Throws unless the arguments of `call` come from `subsystem_call_arguments`.

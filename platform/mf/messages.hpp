@@ -19,6 +19,9 @@ inline constexpr CatalogueEntry InListedObjectText{catalogue, "InListedObjectTex
 // Of a subsystem of a bundle, which is compiled once for all its instances.
 inline constexpr CatalogueEntry InSubsystem{
     catalogue, "InSubsystem", "In the subsystem '{0}', of which the bundle has the instances {1}."};
+// Of one instance, by its path from the top, as a method that runs finds it.
+inline constexpr CatalogueEntry InInstance{catalogue, "InInstance",
+                                           "In the instance '{0}', of the subsystem '{1}'."};
 
 inline constexpr CatalogueEntry UnknownNote{catalogue, "UnknownNote", "The system has no note number {0}."};
 inline constexpr CatalogueEntry EmptyExpression{catalogue, "EmptyExpression", "An expression is missing."};

@@ -9,6 +9,7 @@
 #include "corvanta_ds/messages.hpp"
 #include "dynamic_system/wrapper.hpp"
 #include "engine/method_name.hpp"
+#include "method/error_sink.hpp"
 #include "method/input_info.hpp"
 #include "qbf/exception.hpp"
 
@@ -27,7 +28,7 @@ using Errors = std::vector<qbf::MessageException>;
 [[gnu::noinline]] int call(exec::core::CompiledModules::Fcn const& function, TvDynamicSystem const& record,
                            TvDynamicSystemInput const& input, void* result) {
   Errors errors;
-  Errors* sink = &errors;
+  ErrorSink const sink{&errors};
 
   // The inputs, the constant table if there is one, and the sink.
   std::array<void const*, TV_DS_NUM_INPUTS + 2> arguments;

@@ -19,7 +19,7 @@ std::vector<std::size_t> add_offsets(std::vector<std::size_t> const& a, std::vec
 
 Expression InstanceCall::expression() const {
   return mf::core::ExternalCall(callee, subsystem_call_arguments(offsets, info.callArguments, constantOffset,
-                                                                 info.largeConstants.size()));
+                                                                 info.largeConstants.size(), position));
 }
 
 std::vector<InstanceCall> instance_calls(qbf::ZtId const& methodName, BuildContext const& context,
@@ -30,8 +30,8 @@ std::vector<InstanceCall> instance_calls(qbf::ZtId const& methodName, BuildConte
   for (auto const& [id, instance] : context.system().subsystemInstances) {
     SubsystemMethodInfo const& info = infos.at(instance.subsystemName);
     auto const callee = subsystem_call_path(methodName, instance.subsystemName);
-    calls.push_back(
-        {info, callee, qbf::join_dotted(callee.view(), mf::core::from(id).view()), offsets, constantOffset});
+    calls.push_back({info, callee, qbf::join_dotted(callee.view(), mf::core::from(id).view()), offsets,
+                     constantOffset, calls.size()});
     offsets = add_offsets(offsets, info.callArguments);
     constantOffset += info.largeConstants.size();
   }

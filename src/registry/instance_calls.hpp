@@ -23,6 +23,7 @@ struct InstanceCall {
   std::string resultPath;  ///< The callee, then the instance.
   std::vector<std::size_t> offsets;
   std::size_t constantOffset;
+  std::size_t position;  ///< Among the parent's instances.
 };
 
 /// One call per instance, in order; they refer to `context` and `infos`.

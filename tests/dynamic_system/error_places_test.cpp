@@ -115,7 +115,23 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
        {"'i.a' is not defined.",
         "The instance 'i' is of the subsystem 'Leaf', of whose values a parent reads only the continuous "
         "variables: 'v'.",
-        "In the equation at position 0, 'Dot(y) + i.a'."}}};
+        "In the equation at position 0, 'Dot(y) + i.a'."}},
+      {"assertion in the second of two instances",
+       [] {
+         SystemBundle bundle = nested([](auto& m, auto const& v) {
+           m.equation(dot(m.variable("w")) + Assertion(v, v < 1, "v is small"));
+         });
+         SystemBuilder top;
+         top.instance("one", {"Mid"});
+         top.instance("two", {"Mid"});
+         bundle.topSystem = top.system();
+         auto const system = DynamicSystemCompiler()(bundle);
+         Evaluator evaluator(*system);
+         evaluator.states()[2] = 2;  // The state v of two.b.
+         return error_text([&] { evaluator.call(TV_DS_METHOD_F); });
+       },
+       {"A method of the system reported errors.", "Assertion failed: v is small",
+        "  In the instance 'two.b', of the subsystem 'Leaf'."}}};
   for (Case const& c : cases) {
     std::string expected = c.lines.front();
     for (std::size_t k = 1; k < c.lines.size(); ++k) expected += "\n  " + c.lines[k];

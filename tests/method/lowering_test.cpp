@@ -195,7 +195,8 @@ TEST(LoweringOfLargeExpressions, WorksASharedArrayOutOnce) {
 
 /// A system whose "F" is `own` and then the "F" of each instance.
 test::CompiledMethods composed(SystemBuilder const& model, Expression const& own,
-                               test::CompiledMethods::Subsystems const& subsystems) {
+                               test::CompiledMethods::Subsystems const& subsystems,
+                               bool callsDirectly = true) {
   SystemInfo info = test::system_info(model.system(), {});
   std::vector<std::size_t> offsets;
   for (InputInfo const& input : make_input_info(info.values, info.expressionType)) {
@@ -206,16 +207,16 @@ test::CompiledMethods composed(SystemBuilder const& model, Expression const& own
   IntermediateValues calls;
   for (auto const& [id, instance] : info.subsystemInstances) {
     SubsystemMethodInfo const& sub = subsystems.at(instance.subsystemName)->info();
-    ExternalCall const call(
-        subsystem_call_path("F", instance.subsystemName),
-        subsystem_call_arguments(offsets, sub.callArguments, constants, sub.largeConstants.size()));
+    ExternalCall const call(subsystem_call_path("F", instance.subsystemName),
+                            subsystem_call_arguments(offsets, sub.callArguments, constants,
+                                                     sub.largeConstants.size(), calls.size()));
     calls.insert({id.str(), {call, sub.methodTypes.at("F")}});
     parts.push_back(ValuePath(id.str()));
     std::ranges::transform(offsets, sub.callArguments, offsets.begin(), std::plus());
     constants += sub.largeConstants.size();
   }
   info.methodBuildInfos = {test::fixed_method("F", {.value = column(parts), .intermediates = calls})};
-  return test::CompiledMethods(info, subsystems);
+  return test::CompiledMethods(info, subsystems, {}, 1, callsDirectly);
 }
 
 /// Element k of a large constant that counts up from `first`, times the state, plus the time.
@@ -268,6 +269,33 @@ TEST(SubsystemCalls, PassOnSharesOfTheInputsAndOfTheConstantTableAndTheSink) {
   inputs[TV_DS_INPUT_INTEGER_PARAMETERS][1] = 12;
   inputs[TV_DS_INPUT_TIME] = {2};
   EXPECT_THAT(topMethods.call("F", inputs).errors, SizeIs(2));
+}
+
+TEST(SubsystemCalls, TellTheErrorsOfAnInstanceItsPathAlsoThroughAFunction) {
+  SystemBuilder leaf;
+  Expression const v = leaf.variable("v");
+  auto const leafMethods = composed(leaf, Assertion(v, v < 1.0, "too high"), {});
+  for (bool const callsDirectly : {true, false}) {
+    SystemBuilder middle;
+    middle.instance("inner", {"lib.leaf"});
+    middle.instance("other", {"lib.leaf"});
+    auto const middleMethods =
+        composed(middle, middle.variable("m"), {{"lib.leaf", &leafMethods}}, callsDirectly);
+    SystemBuilder top;
+    Expression const x = top.variable("x");
+    top.instance("a", {"middle"});
+    top.instance("b", {"middle"});
+    auto const topMethods = composed(top, x, {{"middle", &middleMethods}}, callsDirectly);
+
+    // The states are x, then those of a, a.inner, a.other, b, b.inner and b.other.
+    std::vector<qbf::MessageException> const errors =
+        topMethods.call("F", states({0, 0, 0, 2, 0, 3, 0})).errors;
+    ASSERT_THAT(errors, SizeIs(2)) << callsDirectly;
+    EXPECT_STREQ(errors[0].what(),
+                 "Assertion failed: too high\n  In the instance 'a.other', of the subsystem 'lib.leaf'.");
+    EXPECT_STREQ(errors[1].what(),
+                 "Assertion failed: too high\n  In the instance 'b.inner', of the subsystem 'lib.leaf'.");
+  }
 }
 
 TEST(SubsystemCalls, TheirPathsAreToldFromOthers) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "method/error_sink.hpp"
 #include "method/subsystem_call.hpp"
 
 namespace test {
@@ -52,7 +53,8 @@ Constant stored_input(TvDynamicSystemInputIdTag id, std::vector<double> items, s
 }  // namespace
 
 CompiledMethods::CompiledMethods(SystemInfo const& info, Subsystems const& subsystems,
-                                 ExternalFunctionResolver const& resolver, unsigned long numThreads) {
+                                 ExternalFunctionResolver const& resolver, unsigned long numThreads,
+                                 bool callsDirectly) {
   auto const moduleCompiler = exec::core::NativeModuleCompilerFactory().makeModuleCompiler(numThreads);
   MethodCompiler compiler;
   compiler.systemInfo(info);
@@ -62,8 +64,11 @@ CompiledMethods::CompiledMethods(SystemInfo const& info, Subsystems const& subsy
       return resolver ? resolver(path, types) : default_resolver(path, types);
     auto const [name, method] = class_and_method_from(path);
     CompiledMethods const& subsystem = *subsystems.at(name);
-    return lang::core::ExternalFunctionInstance(subsystem.info_.methodTypes.at(method),
-                                                subsystem.function(method));
+    Type const& type = subsystem.info_.methodTypes.at(method);
+    auto const function = subsystem.function(method);
+    if (callsDirectly) return lang::core::ExternalFunctionInstance(type, function);
+    return lang::core::ExternalFunctionInstance(
+        type, [function](void* result, void const* arguments) { function(result, arguments); });
   });
   compiler.methodCompileFcn([&](unsigned long index, qbf::ZtId const& name, exec::core::Module const& module,
                                 qbf::ZtId const&) { moduleCompiler->add(index, ExecId(name), module); });
@@ -100,7 +105,7 @@ CompiledMethods::Outcome CompiledMethods::call(qbf::ZtId const& method, MethodIn
   for (auto const& [constant, type] : info_.largeConstants) table.push_back(constant.data());
   if (!table.empty()) arguments.push_back(table.data());
   Outcome outcome;
-  auto* const sink = &outcome.errors;
+  ErrorSink const sink{&outcome.errors};
   arguments.push_back(&sink);
 
   Type const& type = info_.methodTypes.at(method);

@@ -25,10 +25,12 @@ class CompiledMethods {
     std::vector<qbf::MessageException> errors;
   };
 
+  /// Unless `callsDirectly`, an instance's method is called through a function of its own, as one that
+  /// another compiler made would be.
   explicit CompiledMethods(corvanta::compiler::core::SystemInfo const& info,
                            Subsystems const& subsystems = {},
                            lang::core::ExternalFunctionResolver const& resolver = {},
-                           unsigned long numThreads = 1);
+                           unsigned long numThreads = 1, bool callsDirectly = true);
 
   /// What a parent needs to know of this system.
   corvanta::compiler::core::SubsystemMethodInfo const& info() const { return info_; }
