@@ -305,13 +305,21 @@ class Emitter : Xbyak::CodeGenerator {
   }
 
   /// Fills the words of `Resources::sinkNode`, which lie at slot `node` of the array of arguments, and passes
-  /// its address in place of the caller's sink. Only the word that names the caller differs for each call.
+  /// its address in place of the caller's sink. Only the word that names the caller differs for each call:
+  /// `passed_` has the caller's sink for it while it holds `lastCaller_`. The callers of one program lie
+  /// close together, so it moves to the next with one short `add`.
   template <class Pass, class Load>
   void passSink(Routine const& routine, std::size_t node, Pass const& pass, Load const& loadAddress) {
     Resources const& resources = *program_.resources;
     Operand const sink = routine.arguments.back();
-    mov(rcx, reinterpret_cast<std::uintptr_t>(routine.caller.get()));
-    mov(qword[address_(resources.sinkNode + 1)], rcx);
+    auto const caller = reinterpret_cast<std::intptr_t>(routine.caller.get());
+    std::intptr_t const step = caller - std::exchange(lastCaller_, caller);
+    if (std::exchange(passed_[node + 1], sink) != sink || step < INT32_MIN || step > INT32_MAX) {
+      mov(rcx, caller);
+      mov(qword[address_(resources.sinkNode + 1)], rcx);
+    } else if (step != 0) {
+      add(qword[address_(resources.sinkNode + 1)], static_cast<std::int32_t>(step));
+    }
     pass(node, sink, [&] {
       loadAddress(sink);
       mov(rcx, qword[rcx]);
@@ -383,6 +391,7 @@ class Emitter : Xbyak::CodeGenerator {
   Label memcpy_;
   std::map<Executable const*, Label> callees_;
   std::vector<Operand> passed_;  ///< What each slot of the array of a callee's arguments points to, if known.
+  std::intptr_t lastCaller_ = 0;
   std::array<Label, 2> lookUpTargets_;
   Label exit_;
   std::deque<Label> blockEnds_;

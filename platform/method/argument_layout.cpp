@@ -65,10 +65,14 @@ void ArgumentLayout::addIntermediates(SystemInfo const& system) {
 }
 
 void ArgumentLayout::addInstances(SystemInfo const& system, SubsystemMethodInfos const& subsystems) {
+  // In one array, so that a call passes on the next with a short step.
+  auto callers = std::make_shared<std::vector<ErrorSink::Caller>>();
+  for (auto const& [name, instance] : system.subsystemInstances)
+    callers->push_back({name.str(), instance.subsystemName.str()});
+  callers_ = std::move(callers);
   for (auto const& [name, instance] : system.subsystemInstances) {
     SubsystemMethodInfo const& info = subsystems.at(instance.subsystemName);
-    auto caller = std::make_shared<ErrorSink::Caller const>(name.str(), instance.subsystemName.str());
-    instances_.insert({name, {info.ioInfo.interfaceVariables, inputSizes_[TV_DS_INPUT_STATES], caller}});
+    instances_.insert({name, {info.ioInfo.interfaceVariables, inputSizes_[TV_DS_INPUT_STATES]}});
     for (std::size_t id = 0; id < inputSizes_.size(); ++id) inputSizes_[id] += info.callArguments.at(id);
     tableSize_ += info.largeConstants.size();
   }
@@ -87,8 +91,8 @@ Operand ArgumentLayout::errorSink() const {
 }
 
 std::shared_ptr<ErrorSink::Caller const> ArgumentLayout::callerAt(std::size_t position) const {
-  if (position >= instances_.size()) throw qbf::InternalException("InvalidSubsystemShare", "instance");
-  return instances_.entry(position).second.caller;
+  if (position >= callers_->size()) throw qbf::InternalException("InvalidSubsystemShare", "instance");
+  return {callers_, &(*callers_)[position]};
 }
 
 std::vector<Operand> ArgumentLayout::argumentsFor(SubsystemShare const& share) const {

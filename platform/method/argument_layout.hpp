@@ -44,7 +44,6 @@ class ArgumentLayout {
   struct Instance {
     InterfaceVariables variables;
     std::size_t firstState;
-    std::shared_ptr<ErrorSink::Caller const> caller;
   };
 
   void addInputs(SystemInfo const& system);
@@ -56,6 +55,7 @@ class ArgumentLayout {
   std::size_t tableSize_ = 0;
   qbf::SequenceMap<ValuePath, Symbol> symbols_;
   qbf::SequenceMap<mf::core::SubsystemId, Instance> instances_;
+  std::shared_ptr<std::vector<ErrorSink::Caller> const> callers_;
 };
 
 }  // namespace corvanta::compiler::core
