@@ -269,7 +269,7 @@ class Emitter : Xbyak::CodeGenerator {
     Operand const array = resources.routineArguments;
     std::size_t const count = routine.arguments.size();
     std::size_t const node = resources.sinkNode.index - array.index;
-    passed_.resize(std::max(passed_.size(), routine.caller ? node + 3 : count + 1));
+    passed_.resize(std::max(passed_.size(), routine.caller ? node + Resources::sinkWords : count + 1));
     bool hasArguments = false;
     auto const pass = [&](std::size_t slot, Operand pointer, auto const& load) {
       if (pointer.area == Area::none || passed_[slot] == pointer) return;
@@ -314,17 +314,18 @@ class Emitter : Xbyak::CodeGenerator {
     Operand const sink = routine.arguments.back();
     auto const caller = reinterpret_cast<std::intptr_t>(routine.caller.get());
     std::intptr_t const step = caller - std::exchange(lastCaller_, caller);
-    if (std::exchange(passed_[node + 1], sink) != sink || step < INT32_MIN || step > INT32_MAX) {
+    if (std::exchange(passed_[node + Resources::sinkCaller], sink) != sink || step < INT32_MIN ||
+        step > INT32_MAX) {
       mov(rcx, caller);
-      mov(qword[address_(resources.sinkNode + 1)], rcx);
+      mov(qword[address_(resources.sinkNode + Resources::sinkCaller)], rcx);
     } else if (step != 0) {
-      add(qword[address_(resources.sinkNode + 1)], static_cast<std::int32_t>(step));
+      add(qword[address_(resources.sinkNode + Resources::sinkCaller)], static_cast<std::int32_t>(step));
     }
-    pass(node, sink, [&] {
+    pass(node + Resources::sinkList, sink, [&] {
       loadAddress(sink);
       mov(rcx, qword[rcx]);
     });
-    pass(node + 2, sink, [&] { loadAddress(sink); });
+    pass(node + Resources::sinkOfCaller, sink, [&] { loadAddress(sink); });
     pass(routine.arguments.size() - 1, resources.sinkNode, [&] { loadAddress(resources.sinkNode); });
   }
 

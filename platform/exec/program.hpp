@@ -162,6 +162,8 @@ struct Resources {
   std::size_t calleeScratch = 0;  ///< The byte from which the callees of routines work.
   /// The sink that a routine with a caller passes on. It follows the addresses of `routineArguments`.
   Operand sinkNode;
+  /// The words of `sinkNode`, in order.
+  enum SinkWord : std::size_t { sinkList, sinkCaller, sinkOfCaller, sinkWords };
   std::size_t tableArgument = 0;
   bool resultIsTuple = false;
 };

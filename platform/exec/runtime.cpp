@@ -79,9 +79,9 @@ bool run_routine(Frame const* frame, Resources const* resources, std::uint32_t n
     // As the machine code of a direct call fills it.
     auto* const node = static_cast<void const**>(address_of(*frame, *resources, resources->sinkNode));
     void const*& sink = addresses[routine.arguments.size() - 1];
-    node[0] = *static_cast<void const* const*>(sink);
-    node[1] = routine.caller.get();
-    node[2] = std::exchange(sink, node);
+    node[Resources::sinkList] = *static_cast<void const* const*>(sink);
+    node[Resources::sinkCaller] = routine.caller.get();
+    node[Resources::sinkOfCaller] = std::exchange(sink, node);
   }
   try {
     routine.function(address_of(*frame, *resources, routine.result), addresses);

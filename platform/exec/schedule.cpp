@@ -99,7 +99,7 @@ class Scheduler {
       if (routine.callee) calleeBytes = std::max(calleeBytes, routine.callee->workBytes());
       passesSinks = passesSinks || routine.caller;
     }
-    std::size_t const nodeWords = passesSinks ? 3 : 0;
+    std::size_t const nodeWords = passesSinks ? std::size_t{Resources::sinkWords} : 0;
     resources_.routineArguments =
         graph_.reserve((mostArguments + nodeWords) * sizeof(void*), Storage::uint64);
     if (passesSinks) resources_.sinkNode = resources_.routineArguments + mostArguments;
