@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "corvanta_ds/dynamic_system_compiler.hpp"
+#include "exec/emitter.hpp"
+#include "exec/module_compiler.hpp"
 #include "measure.hpp"
 #include "models.hpp"
 #include "solver/evaluator.hpp"
@@ -21,8 +25,9 @@ constexpr std::size_t small = 1'000;
 constexpr std::size_t medium = 10'000;
 constexpr std::size_t large = 100'000;
 constexpr std::size_t instances = 100;
-/// A bundle of many small instances, and the size of each.
+/// A bundle of many small instances, the size of each, and the count of a large bundle.
 constexpr std::size_t cells = 2'000;
+constexpr std::size_t manyCells = 20'000;
 constexpr std::size_t cellSize = 5;
 
 std::vector<double> wave(std::size_t count, double middle, double amplitude) {
@@ -98,12 +103,75 @@ double method_ratio(char const* what, mf::core::System const& model, TvDsMethodI
 
 /// A method of a bundle of small instances over the same method of the bundle written out as one system.
 /// Throws unless the two give the same numbers.
-double bundle_ratio(char const* what, TvDsMethodId id) {
-  Subject bundle(chain_bundle(cells, cellSize));
-  Subject flat(flat_chain_bundle(cells, cellSize));
+double bundle_ratio(char const* what, TvDsMethodId id, std::size_t count = cells) {
+  Subject bundle(chain_bundle(count, cellSize));
+  Subject flat(flat_chain_bundle(count, cellSize));
   if (bundle.reals(id) != flat.reals(id))
     throw std::runtime_error("method " + std::to_string(id) + " of the bundle differs from its flat twin");
   return ratio(what, bundle.method(id), flat.method(id), 200, 20);
+}
+
+/// Compiles natively, and keeps the size of the machine code of one method of each system, in the order of
+/// the compiles: a bundle compiles its subsystems before their parents, so the top comes last.
+class CodeSizes : public exec::core::ModuleCompilerFactory {
+ public:
+  explicit CodeSizes(char const* method) : method_(method) {}
+
+  std::unique_ptr<exec::core::ModuleCompiler> makeModuleCompiler(std::size_t numThreads) const override {
+    return std::make_unique<Compiler>(native_.makeModuleCompiler(numThreads), method_, *sizes_);
+  }
+  void resolver(lang::core::ExternalFunctionResolver const& resolver) const override {
+    native_.resolver(resolver);
+  }
+  std::unique_ptr<exec::core::ModuleCompilerFactory> clone() const override {
+    return std::make_unique<CodeSizes>(*this);
+  }
+
+  std::size_t last() const { return sizes_->back(); }
+
+ private:
+  class Compiler : public exec::core::ModuleCompiler {
+   public:
+    Compiler(std::unique_ptr<exec::core::ModuleCompiler> native, std::string method,
+             std::vector<std::size_t>& sizes)
+        : native_(std::move(native)), method_(std::move(method)), sizes_(sizes) {}
+
+    void add(std::size_t index, exec::core::ExecId const& name, exec::core::Module const& module) override {
+      for (auto const& [id, entry] : module.scope().entries()) {
+        if (id.str() != method_) continue;
+        exec::core::Program const& program = boost::get<exec::core::Function>(entry.function()).program();
+        std::lock_guard const lock(mutex_);
+        sizes_.push_back(exec::core::emit(program).bytes.size());
+      }
+      native_->add(index, name, module);
+    }
+    std::unique_ptr<exec::core::CompiledModules> finish() override { return native_->finish(); }
+
+   private:
+    std::unique_ptr<exec::core::ModuleCompiler> native_;
+    std::string method_;
+    std::vector<std::size_t>& sizes_;
+    std::mutex mutex_;
+  };
+
+  exec::core::NativeModuleCompilerFactory native_;
+  std::string method_;
+  std::shared_ptr<std::vector<std::size_t>> sizes_ = std::make_shared<std::vector<std::size_t>>();
+};
+
+/// The bytes of the machine code of the top's F, in a parent with one state of its own and many instances.
+double bundle_code_growth() {
+  auto const bytes = [](std::size_t count) {
+    CodeSizes sizes("F");
+    DynamicSystemCompiler compiler;
+    compiler.moduleCompilerFactory(sizes);
+    compiler(coupled_chain_bundle(count, cellSize));
+    return static_cast<double>(sizes.last());
+  };
+  double const large = bytes(manyCells);
+  double const usual = bytes(cells);
+  std::printf("%-44s %10.0f B over %10.0f B\n", "coupled bundle: code of the top's F", large, usual);
+  return large / usual;
 }
 
 double compile_cost() {
@@ -155,6 +223,11 @@ void run() {
        method_ratio("ladder: DXF over its twin", ladder(small), TV_DS_METHOD_DXF, ladder_dxf)},
       {"bundle_f_ratio", bundle_ratio("bundle: F over that of its flat twin", TV_DS_METHOD_F)},
       {"bundle_dxf_ratio", bundle_ratio("bundle: DXF over that of its flat twin", TV_DS_METHOD_DXF)},
+      {"bundle_f_ratio_large",
+       bundle_ratio("large bundle: F over that of its flat twin", TV_DS_METHOD_F, manyCells)},
+      {"bundle_dxf_ratio_large",
+       bundle_ratio("large bundle: DXF over that of its flat twin", TV_DS_METHOD_DXF, manyCells)},
+      {"bundle_code_growth", bundle_code_growth()},
       {"compile_cost", compile_cost()},
       {"compile_growth", std::max(ofLadder.growth, ofChain.growth)},
       {"peak_kb_per_state", ofLadder.kilobytesPerState},

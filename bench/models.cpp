@@ -1,6 +1,7 @@
 #include "models.hpp"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,21 +181,42 @@ void lookup_chain_f(Arguments const& arguments, double* f) {
 
 namespace bench {
 
-SystemBundle chain_bundle(std::size_t count, std::size_t n) {
+namespace {
+
+/// A chain of `n` points whose first is pulled by an input.
+System chain_cell(std::size_t n) {
   SystemBuilder cell;
   std::vector<Expression> x;
   for (std::size_t i = 0; i < n; ++i) x.push_back(cell.variable(numbered("x", i)));
   add_pulled_chain(cell, "", cell.input("u"), x, parameters(cell, "k", n));
+  return cell.system();
+}
 
+/// A parent of `count` instances of `chain_cell(n)`, which pass on its parameters, and gives their first
+/// points to `follow`.
+SystemBundle chain_cells(std::size_t count, std::size_t n,
+                         std::function<void(SystemBuilder&, std::size_t, Expression const&)> const& follow) {
   SystemBuilder model;
   SubsystemInstance instance{"Cell"};
   for (Expression const& k : parameters(model, "k", n))
     instance.initList.push_back({k.get<lang::core::ValuePath>(), k});
-  for (std::size_t k = 0; k < count; ++k) {
-    auto const part = model.instance(SubsystemId(numbered("cell", k).c_str()), instance);
-    add_follower(model, model.variable(numbered("w", k)), part["x0"]);
-  }
-  return {model.system(), {{"Cell", cell.system()}}};
+  for (std::size_t c = 0; c < count; ++c)
+    follow(model, c, model.instance(SubsystemId(numbered("cell", c).c_str()), instance)["x0"]);
+  return {model.system(), {{"Cell", chain_cell(n)}}};
+}
+
+}  // namespace
+
+SystemBundle chain_bundle(std::size_t count, std::size_t n) {
+  return chain_cells(count, n, [](SystemBuilder& model, std::size_t c, Expression const& x0) {
+    add_follower(model, model.variable(numbered("w", c)), x0);
+  });
+}
+
+SystemBundle coupled_chain_bundle(std::size_t count, std::size_t n) {
+  return chain_cells(count, n, [](SystemBuilder& model, std::size_t c, Expression const& x0) {
+    if (c == 0) add_follower(model, model.variable("w"), x0);
+  });
 }
 
 System flat_chain_bundle(std::size_t count, std::size_t n) {

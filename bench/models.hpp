@@ -18,6 +18,8 @@ mf::core::System chain(std::size_t n);
 /// the parent; and the same written out as one system, with its values and equations in the bundle's order.
 mf::core::SystemBundle chain_bundle(std::size_t count, std::size_t n);
 mf::core::System flat_chain_bundle(std::size_t count, std::size_t n);
+/// The same instances, with one state of the parent that follows the first point of the first instance.
+mf::core::SystemBundle coupled_chain_bundle(std::size_t count, std::size_t n);
 /// The same chain, with springs whose force is a table of the stretch, linear between its points.
 mf::core::System lookup_chain(std::size_t n);
 

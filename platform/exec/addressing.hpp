@@ -8,14 +8,26 @@
 #include <xbyak/xbyak.h>
 
 #include "exec/program.hpp"
+#include "exec/runtime.hpp"
 
 // Where the machine code of a program finds its arrays.
 namespace exec::core {
 
 /// The parameters of `Executable::Code`, in order.
 enum class Parameter { arguments, results, scratch, spills, exception };
-constexpr std::array<Xbyak::Reg64, 5> parameterRegisters{Xbyak::util::rdi, Xbyak::util::rsi, Xbyak::util::rdx,
-                                                         Xbyak::util::rcx, Xbyak::util::r8};
+constexpr std::size_t word_of(Parameter parameter) {
+  return sizeof(void*) * static_cast<std::size_t>(parameter);
+}
+// A framed program pushes the registers of its parameters so that they form a `Frame`.
+static_assert(offsetof(Frame, arguments) == word_of(Parameter::arguments) &&
+                  offsetof(Frame, results) == word_of(Parameter::results) &&
+                  offsetof(Frame, scratch) == word_of(Parameter::scratch) &&
+                  offsetof(Frame, spills) == word_of(Parameter::spills) &&
+                  offsetof(Frame, exception) == word_of(Parameter::exception),
+              "A frame holds the parameters of the code in their order.");
+/// The registers of the parameters, in order.
+constexpr std::array<Xbyak::Reg64, sizeof(Frame) / sizeof(void*)> parameterRegisters{
+    Xbyak::util::rdi, Xbyak::util::rsi, Xbyak::util::rdx, Xbyak::util::rcx, Xbyak::util::r8};
 /// The registers that a callee keeps as it found them.
 constexpr std::array<Xbyak::Reg64, 6> calleeSaved{Xbyak::util::rbx, Xbyak::util::rbp, Xbyak::util::r14,
                                                   Xbyak::util::r15, Xbyak::util::r13, Xbyak::util::r12};
@@ -25,7 +37,7 @@ constexpr std::size_t inlineCopyBytes = 64;
 /// Where a framed program keeps its parameters: on the stack, the first on top, where they make the `Frame`
 /// of the call.
 inline Xbyak::Address parameter(Parameter which) {
-  return Xbyak::util::qword[Xbyak::util::rsp + sizeof(void*) * static_cast<int>(which)];
+  return Xbyak::util::qword[Xbyak::util::rsp + word_of(which)];
 }
 
 /// Gives the addresses of operands, from registers that point into arrays.
@@ -41,7 +53,6 @@ class Addressing {
  public:
   Addressing(Xbyak::CodeGenerator& code, Program const& program);
 
-  bool isLeaf() const { return isLeaf_; }
   /// Saves what the code must, and gives a leaf the start of each of its arrays.
   void enter();
   /// Undoes `enter` and returns, with `al` as it is.

@@ -55,8 +55,14 @@ class Emitter : Xbyak::CodeGenerator {
       registers_.beginStep(position);
       if (gives_value(step.opcode)) {
         registers_.finishStep(compute(step).getIdx());
-      } else {
-        act(step);
+        continue;
+      }
+      CallRun const run = step.opcode == Opcode::routine ? runOfCalls(position) : CallRun{};
+      run.length > 1 ? invokeInLoop(program_.resources->routines[step.detail], run) : act(step);
+      registers_.finishStep(std::nullopt);
+      // The other steps of a loop are routines too, which have no operands.
+      for (std::size_t const last = position + run.length - 1; position < last;) {
+        registers_.beginStep(++position);
         registers_.finishStep(std::nullopt);
       }
     }
@@ -258,18 +264,122 @@ class Emitter : Xbyak::CodeGenerator {
     jz(exit_);
   }
 
-  /// Calls the machine code of another program, which works in the scratch space at `calleeScratch`. The
-  /// array of its arguments is that of the routines, followed by the address of its result; a slot that
-  /// holds what the callee needs already, from the call before, is left as it is. So are the words of the
-  /// sink node that do not change from one instance to the next, which follow the array.
+  /// Calls the machine code of another program, which works in the scratch space at `calleeScratch`.
   void invoke(Routine const& routine) {
-    Executable const& callee = *routine.callee;
-    if (!callee.code) return;
+    if (!routine.callee->code) return;
+    passArguments(routine);
+    Operand const array = program_.resources->routineArguments;
+    lea(rdi, ptr[address_(array)]);
+    lea(rsi, ptr[address_(array + routine.arguments.size())]);
+    lea(rdx, ptr[address_({Area::scratch, 0, Storage::boolean, program_.resources->calleeScratch})]);
+    callCallee(*routine.callee);
+  }
+
+  /// With the array of arguments in rdi, that of results in rsi and the scratch space in rdx.
+  void callCallee(Executable const& callee) {
+    lea(rcx, ptr[rdx + static_cast<std::uint32_t>(callee.resources->scratchBytes)]);
+    mov(r8, parameter(Parameter::exception));
+    call(qword[rip + callees_[&callee]]);
+    // A program that runs no routine cannot fail.
+    if (callee.resources->routines.empty()) return;
+    test(al, al);
+    jz(exit_);
+  }
+
+  /// Routines that call the same callee, each with pointers that lie a fixed number of bytes past those of
+  /// the one before. Such are the calls of consecutive instances of one subsystem, and they run in a loop, so
+  /// that the code does not grow with the number of instances.
+  struct CallRun {
+    std::size_t length = 1;
+    /// How far the loop moves each slot of the array of a callee's arguments, and then the instance in its
+    /// sink node, from one call to the next.
+    std::vector<std::int32_t> strides;
+  };
+
+  /// The run of the routines of the steps from `position` on.
+  CallRun runOfCalls(std::size_t position) const {
+    auto const routineAt = [&](std::size_t at) -> Routine const* {
+      if (at >= program_.steps.size() || program_.steps[at].opcode != Opcode::routine) return nullptr;
+      return &program_.resources->routines[program_.steps[at].detail];
+    };
+    auto const isStride = [](std::int64_t bytes) { return bytes >= INT32_MIN && bytes <= INT32_MAX; };
+    Resources const& resources = *program_.resources;
+    Routine const& first = *routineAt(position);
+    std::size_t const count = first.arguments.size();
+    CallRun run;
+    bool const reachesScratch = isStride(static_cast<std::int64_t>(resources.calleeScratch) -
+                                         resources.routineArguments.byteOffset());
+    if (!first.callee || !first.callee->code || !reachesScratch) return run;
+    auto const pointer = [](Routine const& routine, std::size_t slot) {
+      return slot < routine.arguments.size() ? routine.arguments[slot] : routine.result;
+    };
+    auto const address = [](Routine const& routine) {
+      return reinterpret_cast<std::intptr_t>(routine.instance.get());
+    };
+    for (Routine const* next; (next = routineAt(position + run.length)); ++run.length) {
+      Routine const& before = *routineAt(position + run.length - 1);
+      if (next->callee != first.callee || next->arguments.size() != count ||
+          !next->instance != !first.instance)
+        break;
+      std::vector<std::int32_t> strides;
+      for (std::size_t slot = 0; slot <= count && strides.size() == slot; ++slot) {
+        Operand const from = pointer(before, slot);
+        Operand const to = pointer(*next, slot);
+        std::int64_t const bytes = static_cast<std::int64_t>(to.byteOffset()) - from.byteOffset();
+        bool const isAlong = from.area == to.area && from.number == to.number && from.storage == to.storage;
+        if (isAlong && isStride(bytes)) strides.push_back(static_cast<std::int32_t>(bytes));
+      }
+      std::int64_t const instanceBytes = address(*next) - address(before);
+      if (strides.size() <= count || !isStride(instanceBytes)) break;
+      strides.push_back(static_cast<std::int32_t>(instanceBytes));
+      if (run.length > 1 && strides != run.strides) break;
+      run.strides = std::move(strides);
+    }
+    return run;
+  }
+
+  /// Calls the routines of a run, the first of which is `first`, in a loop. Its body runs again and again, so
+  /// it must not move the registers of the arrays: it addresses the slots from rbx and counts in rbp, which
+  /// callees keep.
+  void invokeInLoop(Routine const& first, CallRun const& run) {
+    flushRegisters();
+    Resources const& resources = *program_.resources;
+    Operand const array = resources.routineArguments;
+    auto const fromArray = [&](std::size_t byte) {
+      return static_cast<std::int32_t>(byte - array.byteOffset());
+    };
+    passArguments(first);
+    lea(rbx, ptr[address_(array)]);
+    address_.forget();
+    mov(ebp, static_cast<std::uint32_t>(run.length));
+    Label again;
+    L(again);
+    mov(rdi, rbx);
+    lea(rsi, ptr[rbx + sizeof(void*) * first.arguments.size()]);
+    lea(rdx, ptr[rbx + fromArray(resources.calleeScratch)]);
+    callCallee(*first.callee);
+    for (std::size_t slot = 0; slot + 1 < run.strides.size(); ++slot) {
+      if (run.strides[slot] != 0) add(qword[rbx + sizeof(void*) * slot], run.strides[slot]);
+    }
+    if (run.strides.back() != 0) {
+      add(qword[rbx + fromArray(resources.sinkNode.byteOffset() + offsetof(SinkNode, instance))],
+          run.strides.back());
+    }
+    dec(ebp);
+    jnz(again);
+    passed_.clear();  // The slots lie beyond the last instance now.
+  }
+
+  /// Fills the array of a callee's arguments, which is that of the routines, followed by the address of its
+  /// result; a slot that holds what the callee needs already, from the call before, is left as it is. So are
+  /// the words of the sink node that do not change from one instance to the next, which follow the array.
+  void passArguments(Routine const& routine) {
     Resources const& resources = *program_.resources;
     Operand const array = resources.routineArguments;
     std::size_t const count = routine.arguments.size();
     std::size_t const node = resources.sinkNode.index - array.index;
-    passed_.resize(std::max(passed_.size(), routine.caller ? node + Resources::sinkWords : count + 1));
+    constexpr std::size_t nodeWords = sizeof(SinkNode) / sizeof(void*);
+    passed_.resize(std::max(passed_.size(), routine.instance ? node + nodeWords : count + 1));
     bool hasArguments = false;
     auto const pass = [&](std::size_t slot, Operand pointer, auto const& load) {
       if (pointer.area == Area::none || passed_[slot] == pointer) return;
@@ -289,43 +399,35 @@ class Emitter : Xbyak::CodeGenerator {
       mov(rcx, qword[rax + argument.number * sizeof(void*)]);
       if (argument.byteOffset() > 0) add(rcx, static_cast<std::uint32_t>(argument.byteOffset()));
     };
-    std::size_t const own = routine.caller ? count - 1 : count;
+    std::size_t const own = routine.instance ? count - 1 : count;
     for (std::size_t i = 0; i < own; ++i)
       pass(i, routine.arguments[i], [&] { loadAddress(routine.arguments[i]); });
-    if (routine.caller) passSink(routine, node, pass, loadAddress);
+    if (routine.instance) passSink(routine, node, pass, loadAddress);
     pass(count, routine.result, [&] { lea(rcx, ptr[address_(routine.result)]); });
-    lea(rdi, ptr[address_(array)]);
-    lea(rsi, ptr[address_(array + count)]);
-    lea(rdx, ptr[address_({Area::scratch, 0, Storage::boolean, resources.calleeScratch})]);
-    lea(rcx, ptr[rdx + static_cast<std::uint32_t>(callee.resources->scratchBytes)]);
-    mov(r8, parameter(Parameter::exception));
-    call(qword[rip + callees_[&callee]]);
-    test(al, al);
-    jz(exit_);
   }
 
   /// Fills the words of `Resources::sinkNode`, which lie at slot `node` of the array of arguments, and passes
-  /// its address in place of the caller's sink. Only the word that names the caller differs for each call:
-  /// `passed_` has the caller's sink for it while it holds `lastCaller_`. The callers of one program lie
-  /// close together, so it moves to the next with one short `add`.
+  /// its address in place of the caller's sink. Only the instance differs for each call: `passed_` has the
+  /// caller's sink in its slot while it holds `lastInstance_`. The instances of one program lie close
+  /// together, so it moves to the next with one short `add`.
   template <class Pass, class Load>
   void passSink(Routine const& routine, std::size_t node, Pass const& pass, Load const& loadAddress) {
     Resources const& resources = *program_.resources;
     Operand const sink = routine.arguments.back();
-    auto const caller = reinterpret_cast<std::intptr_t>(routine.caller.get());
-    std::intptr_t const step = caller - std::exchange(lastCaller_, caller);
-    if (std::exchange(passed_[node + Resources::sinkCaller], sink) != sink || step < INT32_MIN ||
-        step > INT32_MAX) {
-      mov(rcx, caller);
-      mov(qword[address_(resources.sinkNode + Resources::sinkCaller)], rcx);
+    constexpr std::size_t instanceWord = offsetof(SinkNode, instance) / sizeof(void*);
+    auto const instance = reinterpret_cast<std::intptr_t>(routine.instance.get());
+    std::intptr_t const step = instance - std::exchange(lastInstance_, instance);
+    if (std::exchange(passed_[node + instanceWord], sink) != sink || step < INT32_MIN || step > INT32_MAX) {
+      mov(rcx, instance);
+      mov(qword[address_(resources.sinkNode + instanceWord)], rcx);
     } else if (step != 0) {
-      add(qword[address_(resources.sinkNode + Resources::sinkCaller)], static_cast<std::int32_t>(step));
+      add(qword[address_(resources.sinkNode + instanceWord)], static_cast<std::int32_t>(step));
     }
-    pass(node + Resources::sinkList, sink, [&] {
+    pass(node + offsetof(SinkNode, list) / sizeof(void*), sink, [&] {
       loadAddress(sink);
       mov(rcx, qword[rcx]);
     });
-    pass(node + Resources::sinkOfCaller, sink, [&] { loadAddress(sink); });
+    pass(node + offsetof(SinkNode, callersSink) / sizeof(void*), sink, [&] { loadAddress(sink); });
     pass(routine.arguments.size() - 1, resources.sinkNode, [&] { loadAddress(resources.sinkNode); });
   }
 
@@ -392,7 +494,7 @@ class Emitter : Xbyak::CodeGenerator {
   Label memcpy_;
   std::map<Executable const*, Label> callees_;
   std::vector<Operand> passed_;  ///< What each slot of the array of a callee's arguments points to, if known.
-  std::intptr_t lastCaller_ = 0;
+  std::intptr_t lastInstance_ = 0;
   std::array<Label, 2> lookUpTargets_;
   Label exit_;
   std::deque<Label> blockEnds_;

@@ -165,9 +165,9 @@ Operand Graph::run(Routine::Function function, std::vector<Operand> arguments, s
 
 Operand Graph::runWhen(Operand condition, Routine::Function function, std::vector<Operand> arguments,
                        std::size_t resultBytes, Executable const* callee,
-                       std::shared_ptr<void const> caller) {
+                       std::shared_ptr<void const> instance) {
   Operand const result = appendRoutine(
-      {std::move(function), std::move(arguments), {}, 0, callee, std::move(caller)}, resultBytes, true);
+      {std::move(function), std::move(arguments), {}, 0, callee, std::move(instance)}, resultBytes, true);
   performWhen(condition, result.number);
   return result;
 }

@@ -57,10 +57,10 @@ class Graph {
   /// The first byte of what a pure routine leaves in `resultBytes` bytes, which are aligned for any storage.
   Operand run(Routine::Function function, std::vector<Operand> arguments, std::size_t resultBytes);
   /// The same for a routine with an effect, which happens where `condition` is not zero. If `function` runs
-  /// the machine code of `callee`, the program may call that directly. `caller` is `Routine::caller`.
+  /// the machine code of `callee`, the program may call that directly. `instance` is `Routine::instance`.
   Operand runWhen(Operand condition, Routine::Function function, std::vector<Operand> arguments,
                   std::size_t resultBytes, Executable const* callee = nullptr,
-                  std::shared_ptr<void const> caller = {});
+                  std::shared_ptr<void const> instance = {});
 
   /// Lets `effect` happen next: always, or where `condition` is not zero.
   void perform(Effect effect) {

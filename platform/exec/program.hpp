@@ -137,10 +137,18 @@ struct Routine {
   /// in between, and gives it the scratch space at `Resources::calleeScratch`. An argument of `Area::none`
   /// is one that it never reads.
   Executable const* callee = nullptr;
-  /// What a callee that reports errors is told of its caller, which this keeps alive; or null. If it is set,
-  /// the last argument is the caller's error sink, the address of a word. The callee gets in its place
-  /// `Resources::sinkNode`, three words that the call fills: that word, `caller`, and the caller's sink.
-  std::shared_ptr<void const> caller;
+  /// What the caller keeps of the instance that a callee which reports errors stands for, and keeps alive; or
+  /// null. If it is set, the last argument is the caller's error sink, and the callee gets in its place the
+  /// `SinkNode` at `Resources::sinkNode`, which the call fills.
+  std::shared_ptr<void const> instance;
+};
+
+/// The error sink that a callee which reports errors gets from its caller. An entry point's sink has the
+/// same words, with a null instance; the first word of any sink leads to the list of the errors.
+struct SinkNode {
+  void const* list;             ///< The first word of the caller's sink.
+  void const* instance;         ///< `Routine::instance`.
+  SinkNode const* callersSink;  ///< Where the instance's path goes on.
 };
 
 /// A run of the result that lies in memory as it is wanted. The machine code copies it after its last step.
@@ -160,10 +168,9 @@ struct Resources {
   /// Scratch space for the addresses that any one routine gets, and then for the address of its result.
   Operand routineArguments;
   std::size_t calleeScratch = 0;  ///< The byte from which the callees of routines work.
-  /// The sink that a routine with a caller passes on. It follows the addresses of `routineArguments`.
+  /// The `SinkNode` that a routine with an instance passes on. It follows the addresses of
+  /// `routineArguments`.
   Operand sinkNode;
-  /// The words of `sinkNode`, in order.
-  enum SinkWord : std::size_t { sinkList, sinkCaller, sinkOfCaller, sinkWords };
   std::size_t tableArgument = 0;
   bool resultIsTuple = false;
 };

@@ -184,10 +184,10 @@ std::vector<Elements> call_external(Graph& graph, lang::core::ExternalFunctionIn
 }
 
 Elements call_with_addresses(Graph& graph, lang::core::ExternalFunctionInstance const& function,
-                             std::vector<Operand> addresses, std::shared_ptr<void const> caller) {
+                             std::vector<Operand> addresses, std::shared_ptr<void const> instance) {
   Type const& type = function.returnType();
   Operand const result = graph.runWhen(graph.literal(true), function.function(), std::move(addresses),
-                                       padded_size(type), compiled_program(function), std::move(caller));
+                                       padded_size(type), compiled_program(function), std::move(instance));
   return elements_at(result, type);
 }
 

@@ -37,8 +37,8 @@ std::vector<Elements> call_external(Graph& graph, lang::core::ExternalFunctionIn
                                     std::span<Elements const> arguments);
 
 /// Calls `function`, which returns a scalar or an array, as an effect. Its arguments are these addresses;
-/// if `caller` is set, the last is an error sink that it passes on as `Routine::caller` says.
+/// if `instance` is set, the last is an error sink that it passes on as `Routine::instance` says.
 Elements call_with_addresses(Graph& graph, lang::core::ExternalFunctionInstance const& function,
-                             std::vector<Operand> addresses, std::shared_ptr<void const> caller = {});
+                             std::vector<Operand> addresses, std::shared_ptr<void const> instance = {});
 
 }  // namespace exec::core

@@ -75,13 +75,13 @@ bool run_routine(Frame const* frame, Resources const* resources, std::uint32_t n
       static_cast<void const**>(address_of(*frame, *resources, resources->routineArguments));
   for (std::size_t i = 0; i < routine.arguments.size(); ++i)
     addresses[i] = address_of(*frame, *resources, routine.arguments[i]);
-  if (routine.caller) {
+  if (routine.instance) {
     // As the machine code of a direct call fills it.
-    auto* const node = static_cast<void const**>(address_of(*frame, *resources, resources->sinkNode));
+    auto* const node = static_cast<SinkNode*>(address_of(*frame, *resources, resources->sinkNode));
     void const*& sink = addresses[routine.arguments.size() - 1];
-    node[Resources::sinkList] = *static_cast<void const* const*>(sink);
-    node[Resources::sinkCaller] = routine.caller.get();
-    node[Resources::sinkOfCaller] = std::exchange(sink, node);
+    *node = {.list = static_cast<SinkNode const*>(sink)->list,
+             .instance = routine.instance.get(),
+             .callersSink = static_cast<SinkNode const*>(std::exchange(sink, node))};
   }
   try {
     routine.function(address_of(*frame, *resources, routine.result), addresses);

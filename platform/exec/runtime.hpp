@@ -9,7 +9,8 @@
 // What runs around the machine code of a program.
 namespace exec::core {
 
-/// The parameters of a running call, as its machine code keeps them on top of its stack.
+/// The parameters of a running call, in the order of those of `Executable::Code`, as its machine code keeps
+/// them on top of its stack.
 struct Frame {
   void const* const* arguments;
   void* const* results;
@@ -26,8 +27,8 @@ struct Executable {
   ///
   /// The machine code of a program calls that of another program directly, in this form, with memory of its
   /// own scratch space.
-  using Code = bool (*)(void const* const* arguments, void* const* results, std::byte* scratch,
-                        std::byte* spills, std::exception_ptr* exception);
+  using Code = bool (*)(decltype(Frame::arguments), decltype(Frame::results), decltype(Frame::scratch),
+                        decltype(Frame::spills), decltype(Frame::exception));
 
   /// The bytes of scratch space that a call needs.
   std::size_t workBytes() const { return resources->scratchBytes + spillBytes; }

@@ -97,9 +97,9 @@ class Scheduler {
     for (Routine const& routine : resources_.routines) {
       mostArguments = std::max(mostArguments, routine.arguments.size() + (routine.callee ? 1 : 0));
       if (routine.callee) calleeBytes = std::max(calleeBytes, routine.callee->workBytes());
-      passesSinks = passesSinks || routine.caller;
+      passesSinks = passesSinks || routine.instance;
     }
-    std::size_t const nodeWords = passesSinks ? std::size_t{Resources::sinkWords} : 0;
+    std::size_t const nodeWords = passesSinks ? sizeof(SinkNode) / sizeof(void*) : 0;
     resources_.routineArguments =
         graph_.reserve((mostArguments + nodeWords) * sizeof(void*), Storage::uint64);
     if (passesSinks) resources_.sinkNode = resources_.routineArguments + mostArguments;

@@ -66,10 +66,10 @@ void ArgumentLayout::addIntermediates(SystemInfo const& system) {
 
 void ArgumentLayout::addInstances(SystemInfo const& system, SubsystemMethodInfos const& subsystems) {
   // In one array, so that a call passes on the next with a short step.
-  auto callers = std::make_shared<std::vector<ErrorSink::Caller>>();
+  auto sinkInstances = std::make_shared<std::vector<ErrorSink::Instance>>();
   for (auto const& [name, instance] : system.subsystemInstances)
-    callers->push_back({name.str(), instance.subsystemName.str()});
-  callers_ = std::move(callers);
+    sinkInstances->push_back({name.str(), instance.subsystemName.str()});
+  sinkInstances_ = std::move(sinkInstances);
   for (auto const& [name, instance] : system.subsystemInstances) {
     SubsystemMethodInfo const& info = subsystems.at(instance.subsystemName);
     instances_.insert({name, {info.ioInfo.interfaceVariables, inputSizes_[TV_DS_INPUT_STATES]}});
@@ -90,9 +90,9 @@ Operand ArgumentLayout::errorSink() const {
   return {Area::argument, tableArgument + (tableSize_ > 0 ? 1 : 0)};
 }
 
-std::shared_ptr<ErrorSink::Caller const> ArgumentLayout::callerAt(std::size_t position) const {
-  if (position >= callers_->size()) throw qbf::InternalException("InvalidSubsystemShare", "instance");
-  return {callers_, &(*callers_)[position]};
+std::shared_ptr<ErrorSink::Instance const> ArgumentLayout::instanceAt(std::size_t position) const {
+  if (position >= sinkInstances_->size()) throw qbf::InternalException("InvalidSubsystemShare", "instance");
+  return {sinkInstances_, &(*sinkInstances_)[position]};
 }
 
 std::vector<Operand> ArgumentLayout::argumentsFor(SubsystemShare const& share) const {

@@ -38,7 +38,7 @@ class ArgumentLayout {
   /// The arguments with which an instance's method is called. Throws if `share` is not within the system's.
   std::vector<exec::core::Operand> argumentsFor(SubsystemShare const& share) const;
   /// What the errors of the instance at `position` name it by.
-  std::shared_ptr<ErrorSink::Caller const> callerAt(std::size_t position) const;
+  std::shared_ptr<ErrorSink::Instance const> instanceAt(std::size_t position) const;
 
  private:
   struct Instance {
@@ -55,7 +55,7 @@ class ArgumentLayout {
   std::size_t tableSize_ = 0;
   qbf::SequenceMap<ValuePath, Symbol> symbols_;
   qbf::SequenceMap<mf::core::SubsystemId, Instance> instances_;
-  std::shared_ptr<std::vector<ErrorSink::Caller> const> callers_;
+  std::shared_ptr<std::vector<ErrorSink::Instance> const> sinkInstances_;
 };
 
 }  // namespace corvanta::compiler::core

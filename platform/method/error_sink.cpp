@@ -6,11 +6,11 @@
 namespace corvanta::compiler::core {
 
 void ErrorSink::report(qbf::MessageException error) const {
-  if (caller) {
-    std::string path = caller->instance;
-    for (ErrorSink const* above = parent; above && above->caller; above = above->parent)
-      path = qbf::join_dotted(above->caller->instance, path);
-    error.addCause(qbf::MessageException(mf::core::messages::InInstance(path, caller->subsystem)));
+  if (instance) {
+    std::string path = instance->name;
+    for (ErrorSink const* above = parent; above && above->instance; above = above->parent)
+      path = qbf::join_dotted(above->instance->name, path);
+    error.addCause(qbf::MessageException(mf::core::messages::InInstance(path, instance->subsystem)));
   }
   errors->push_back(std::move(error));
 }

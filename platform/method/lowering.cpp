@@ -131,7 +131,7 @@ class Lowering : public Walk<Lowering, Lowered> {
     auto const method = resolve(call, {});
     SubsystemShare const share = share_of(call);
     return {method.returnType(), call_with_addresses(graph_, method, layout_.argumentsFor(share),
-                                                     layout_.callerAt(share.instance))};
+                                                     layout_.instanceAt(share.instance))};
   }
 
   Lowered callExternal(ExternalCall const& call, std::span<Lowered> arguments) {

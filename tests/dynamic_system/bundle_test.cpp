@@ -1,3 +1,6 @@
+#include <cmath>
+#include <future>
+
 #include "fixture.hpp"
 #include "method/types.hpp"
 #include "solver/ida_driver.hpp"
@@ -153,34 +156,35 @@ class Plant : public testing::Test {
   Evaluator flat{*flatSystem};
 };
 
+/// Checks that a bundle and its flat form give the same numbers, and that each matrix holds some.
+void expect_same_results(Evaluator& bundle, Evaluator& flat) {
+  for (auto const id : {TV_DS_METHOD_F, TV_DS_METHOD_Y, TV_DS_METHOD_X_INITIAL, TV_DS_METHOD_CER,
+                        TV_DS_METHOD_ICR, TV_DS_METHOD_ZC, TV_DS_METHOD_OBS}) {
+    EXPECT_THAT(reals(bundle, id), Pointwise(DoubleNear(1e-13), reals(flat, id))) << method_name(id);
+  }
+  for (auto const& [id, pattern] : {std::pair{TV_DS_METHOD_M, TV_DS_METHOD_M_P},
+                                    {TV_DS_METHOD_A, TV_DS_METHOD_A_P},
+                                    {TV_DS_METHOD_B, TV_DS_METHOD_B_P},
+                                    {TV_DS_METHOD_C, TV_DS_METHOD_C_P},
+                                    {TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P},
+                                    {TV_DS_METHOD_DUF, TV_DS_METHOD_DUF_P},
+                                    {TV_DS_METHOD_DXY, TV_DS_METHOD_DXY_P},
+                                    {TV_DS_METHOD_DXCER, TV_DS_METHOD_DXCER_P},
+                                    {TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P}}) {
+    auto const expected = dense(flat.matrix(id, pattern));
+    EXPECT_THAT(expected, testing::Contains(testing::Ne(0))) << method_name(id);
+    EXPECT_THAT(dense(bundle.matrix(id, pattern)), Pointwise(DoubleNear(1e-13), expected)) << method_name(id);
+  }
+  EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_NONLINEAR).flags()),
+            copy_of(flat.call(TV_DS_METHOD_EQ_NONLINEAR).flags()));
+}
+
 TEST_F(Plant, GivesWhatItsFlatFormGivesForAnyParameters) {
-  auto const expectSameResults = [&] {
-    for (auto const id : {TV_DS_METHOD_F, TV_DS_METHOD_Y, TV_DS_METHOD_X_INITIAL, TV_DS_METHOD_CER,
-                          TV_DS_METHOD_ICR, TV_DS_METHOD_ZC, TV_DS_METHOD_OBS}) {
-      EXPECT_THAT(reals(bundle, id), Pointwise(DoubleNear(1e-13), reals(flat, id))) << method_name(id);
-    }
-    for (auto const& [id, pattern] : {std::pair{TV_DS_METHOD_M, TV_DS_METHOD_M_P},
-                                      {TV_DS_METHOD_A, TV_DS_METHOD_A_P},
-                                      {TV_DS_METHOD_B, TV_DS_METHOD_B_P},
-                                      {TV_DS_METHOD_C, TV_DS_METHOD_C_P},
-                                      {TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P},
-                                      {TV_DS_METHOD_DUF, TV_DS_METHOD_DUF_P},
-                                      {TV_DS_METHOD_DXY, TV_DS_METHOD_DXY_P},
-                                      {TV_DS_METHOD_DXCER, TV_DS_METHOD_DXCER_P},
-                                      {TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P}}) {
-      auto const expected = dense(flat.matrix(id, pattern));
-      EXPECT_THAT(expected, testing::Contains(testing::Ne(0))) << method_name(id);
-      EXPECT_THAT(dense(bundle.matrix(id, pattern)), Pointwise(DoubleNear(1e-13), expected))
-          << method_name(id);
-    }
-    EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_NONLINEAR).flags()),
-              copy_of(flat.call(TV_DS_METHOD_EQ_NONLINEAR).flags()));
-  };
-  expectSameResults();
+  expect_same_results(bundle, flat);
   auto const before = reals(bundle, TV_DS_METHOD_F);
 
   start(1.2, 0.4, -0.1, 0.2, 0, -2, 11);
-  expectSameResults();
+  expect_same_results(bundle, flat);
   EXPECT_NE(reals(bundle, TV_DS_METHOD_F), before);
 }
 
@@ -208,6 +212,211 @@ TEST_F(Plant, NamesEveryStateAndStoresEqualConstantsOnce) {
 }
 
 TEST_F(Plant, HasEveryMethodInTheSizeOfTheCounts) { expect_sizes_follow_counts(bundle); }
+
+/// Reads its share of the states, the inputs, the real parameters and the constant table, and gives every
+/// matrix content.
+void bead(Component& c) {
+  auto const k = c->parameter(c["k"]);
+  auto const table = c->constant(c["table"], large_constant(3));
+  auto const u = c->input(c["u"]);
+  auto const z = c->variable(c["z"], 0.1);
+  c->equation((1 + z * z) * dot(z) + k * z * z * u - element(table, 2) * u + 0.1 * Time());
+  c->constraint(z * k - u);
+  c->initialEquation(z - 0.1);
+  c->output(c["y"], z * u);
+  c->observable(c["z"], {ObservableFlag::selected, z});
+  c->zeroCrossing({z - u});
+}
+
+/// Has no states.
+void gauge(Component& c) {
+  auto const u = c->input(c["u"]);
+  c->output(c["y"], u * u);
+}
+
+/// Has nothing but a state.
+void lone(Component& c) {
+  auto const s = c->variable(c["s"], 0.5);
+  c->equation(dot(s) + s * s * s);
+}
+
+/// Two beads one level down.
+void string(Component& c) {
+  auto const k = c->parameter(c["k"]);
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x * c.valueOf("first", "z") - c.valueOf("second", "z"));
+  c.instance("first", "Bead", bead, {{"k", k}});
+  c.instance("second", "Bead", bead, {{"k", k}});
+}
+
+/// Beads three levels down, in strings two levels down.
+void necklace(Component& c) {
+  auto const k = c->parameter(c["k"]);
+  auto const n = c->variable(c["n"]);
+  c->equation(dot(n) - c.valueOf("a", "x") * c.valueOf("b", "x") + n);
+  c.instance("a", "String", string, {{"k", k}});
+  c.instance("b", "String", string, {{"k", k}});
+}
+
+/// Runs of instances of one subsystem, of several lengths and at several depths, and instances of two
+/// subsystems in turn.
+void row(Component& c) {
+  auto const k = c->parameter(c["k"]);
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x * c.valueOf("bead1", "z") - c.valueOf("lone2", "s") +
+              c.valueOf("necklace0", "n") * c.valueOf("necklace1", "n"));
+  c->output(c["y"], c.valueOf("bead3", "z") + x);
+  for (char const* name : {"bead0", "bead1", "bead2", "bead3"}) c.instance(name, "Bead", bead, {{"k", k}});
+  for (char const* name : {"gauge0", "gauge1", "gauge2"}) c.instance(name, "Gauge", gauge, {});
+  for (char const* name : {"lone0", "lone1", "lone2"}) c.instance(name, "Lone", lone, {});
+  for (char const* name : {"necklace0", "necklace1"}) c.instance(name, "Necklace", necklace, {{"k", k}});
+  c.instance("string", "String", string, {{"k", k}});
+  for (char const* name : {"bead4", "lone3", "bead5", "lone4"}) {
+    if (name[0] == 'b') c.instance(name, "Bead", bead, {{"k", k}});
+    if (name[0] == 'l') c.instance(name, "Lone", lone, {});
+  }
+}
+
+TEST(Bundle, GivesWhatItsFlatFormGivesForRunsOfInstancesOfOneSubsystem) {
+  DynamicSystemHandle const bundleSystem = DynamicSystemCompiler()(Component::bundle(row));
+  DynamicSystemHandle const flatSystem = DynamicSystemCompiler()(Component::flat(row));
+  Evaluator bundle(*bundleSystem);
+  Evaluator flat(*flatSystem);
+  for (Evaluator* e : {&bundle, &flat}) {
+    std::span<double> const parameters = e->reals(TV_DS_INPUT_REAL_PARAMETERS);
+    e->start({.real = std::vector<double>(e == &bundle ? 1 : parameters.size())});
+    // Both hold each system's parameters in the same order, so that each instance can get its own.
+    for (std::size_t i = 0; i < parameters.size(); ++i) parameters[i] = 1 + 0.25 * i;
+    for (std::size_t i = 0; i < e->states().size(); ++i) e->states()[i] = 0.3 + 0.05 * i;
+    for (std::size_t i = 0; i < e->inputs().size(); ++i) e->inputs()[i] = -0.4 + 0.15 * i;
+    e->time() = 0.7;
+  }
+  ASSERT_EQ(bundle.states().size(), 1 + 4 + 3 + 2 * (1 + 2 * 3) + 3 + 4);
+  expect_same_results(bundle, flat);
+}
+
+/// `count` instances of "Leaf", named `stem` and their position.
+void add_instances(SystemBuilder& model, char const* stem, std::size_t count, char const* subsystem) {
+  for (std::size_t i = 0; i < count; ++i) model.instance((stem + std::to_string(i)).c_str(), {subsystem});
+}
+
+TEST(Bundle, NamesTheInstanceOfAnErrorAmongManyOfOneSubsystem) {
+  SystemBuilder leaf;
+  auto const v = leaf.variable("v");
+  leaf.equation(dot(v) + Assertion(v, v < 1, "v is small"));
+  auto const report = [](std::string const& first, std::string const& second) {
+    return "A method of the system reported errors.\n  Assertion failed: v is small\n    In the instance '" +
+           first + "', of the subsystem 'Leaf'.\n  Assertion failed: v is small\n    In the instance '" +
+           second + "', of the subsystem 'Leaf'.";
+  };
+
+  SystemBuilder row;
+  add_instances(row, "leaf", 300, "Leaf");
+  auto const many = DynamicSystemCompiler()(SystemBundle{row.system(), {{"Leaf", leaf.system()}}});
+  Evaluator evaluator(*many);
+  evaluator.states()[136] = evaluator.states()[299] = 2;
+  EXPECT_EQ(error_text([&] { evaluator.call(TV_DS_METHOD_F); }), report("leaf136", "leaf299"));
+
+  // Three levels down: the states of inner i of mid m are those from 20 m + 5 i on.
+  SystemBuilder inner, middle, top;
+  add_instances(inner, "leaf", 5, "Leaf");
+  add_instances(middle, "inner", 4, "Inner");
+  add_instances(top, "mid", 3, "Mid");
+  auto const deep = DynamicSystemCompiler()(SystemBundle{
+      top.system(), {{"Mid", middle.system()}, {"Inner", inner.system()}, {"Leaf", leaf.system()}}});
+  Evaluator nested(*deep);
+  nested.states()[20 + 10 + 3] = nested.states()[40 + 15 + 4] = 2;
+  EXPECT_EQ(error_text([&] { nested.call(TV_DS_METHOD_F); }),
+            report("mid1.inner2.leaf3", "mid2.inner3.leaf4"));
+}
+
+struct Refused {};
+
+TEST(Bundle, LetsTheExceptionOfAnExternalFunctionInOneOfManyInstancesPassAndStaysUsable) {
+  DynamicSystemCompiler compiler;
+  compiler.resolver([](auto const&, auto const&) {
+    return lang::core::ExternalFunctionInstance({}, [](void* result, void const* arguments) {
+      double const v = **static_cast<double const* const*>(arguments);
+      if (v < 0) throw Refused{};
+      *static_cast<double*>(result) = std::sqrt(v);
+    });
+  });
+  SystemBuilder leaf;
+  auto const v = leaf.variable("v");
+  leaf.equation(dot(v) + ExternalCall("root", {v}));
+  SystemBuilder row;
+  add_instances(row, "leaf", 50, "Leaf");
+  auto const system = compiler(SystemBundle{row.system(), {{"Leaf", leaf.system()}}});
+
+  Evaluator evaluator(*system);
+  for (std::size_t i = 0; i < 50; ++i) evaluator.states()[i] = static_cast<double>(i * i);
+  evaluator.states()[20] = -1;
+  EXPECT_THROW(evaluator.call(TV_DS_METHOD_F), Refused);
+  evaluator.states()[20] = 400;
+  std::vector<double> expected(50);
+  for (std::size_t i = 0; i < 50; ++i) expected[i] = -static_cast<double>(i);
+  EXPECT_EQ(reals(evaluator, TV_DS_METHOD_F), expected);
+}
+
+TEST(Bundle, CallsAnInstanceRightAfterAnExternalFunctionOfSixArguments) {
+  DynamicSystemCompiler compiler;
+  compiler.resolver([](auto const&, auto const&) {
+    return lang::core::ExternalFunctionInstance({}, [](void* result, void const* arguments) {
+      auto const* const terms = static_cast<double const* const*>(arguments);
+      *static_cast<double*>(result) = *terms[0] + *terms[1] + *terms[2] + *terms[3] + *terms[4] + *terms[5];
+    });
+  });
+  SystemBuilder leaf;
+  auto const z = leaf.variable("z");
+  leaf.equation(dot(z) + z * z * z);
+  SystemBuilder top;
+  auto const x = top.variable("x");
+  top.instance("a", {"Leaf"});
+  // The derivative of the sum by b.z comes between the calls of a and b.
+  auto const b = top.instance("b", {"Leaf"});
+  top.equation(dot(x) + ExternalCall("sum", std::vector<Expression>{x, b["z"], x, x, x, x}));
+  auto const system = compiler(SystemBundle{top.system(), {{"Leaf", leaf.system()}}});
+
+  Evaluator evaluator(*system);
+  std::ranges::copy(std::vector{0.5, 2.0, 3.0}, evaluator.states().begin());
+  // Column by column; the sum is differenced.
+  EXPECT_THAT(dense(evaluator.matrix(TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P)),
+              Pointwise(DoubleNear(1e-6), std::vector<double>{-5, 0, 0, 0, -12, 0, -1, 0, -27}));
+}
+
+TEST(Threads, CallTheInstancesOfOneBundleAtOnce) {
+  DynamicSystemHandle const system = DynamicSystemCompiler()(Component::bundle(row));
+  SystemBuilder leaf, many;
+  auto const v = leaf.variable("v");
+  leaf.equation(dot(v) + Assertion(v, v < 1, "v is small"));
+  add_instances(many, "leaf", 300, "Leaf");
+  DynamicSystemHandle const failing =
+      DynamicSystemCompiler()(SystemBundle{many.system(), {{"Leaf", leaf.system()}}});
+  // Each thread has its own point, and so its own results and its own failing instance.
+  auto const task = [&](std::size_t thread) {
+    Evaluator evaluator(*system);
+    evaluator.start({.real = {1.5}});
+    for (std::size_t i = 0; i < evaluator.states().size(); ++i) evaluator.states()[i] = 0.1 * (i + thread);
+    Evaluator failure(*failing);
+    failure.states()[thread] = 2;
+    std::string text;
+    for (int round = 0; round < 20; ++round) {
+      for (double const x : reals(evaluator, TV_DS_METHOD_F)) text += std::to_string(x) + " ";
+      for (double const x : dense(evaluator.matrix(TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P)))
+        text += std::to_string(x) + " ";
+      text += error_text([&] { failure.call(TV_DS_METHOD_F); });
+    }
+    return text;
+  };
+  std::vector<std::future<std::string>> results;
+  for (std::size_t thread = 0; thread < 8; ++thread)
+    results.push_back(std::async(std::launch::async, task, thread));
+  for (std::size_t thread = 0; thread < 8; ++thread) {
+    std::string const text = results[thread].get();
+    EXPECT_EQ(text, task(thread));
+    EXPECT_THAT(text, HasSubstr("'leaf" + std::to_string(thread) + "'"));
+  }
+}
 
 TEST(Bundle, GivesEachInstanceTheLargeConstantOfItsOwnSubsystem) {
   auto const reader = [](double first) {

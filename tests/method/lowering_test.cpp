@@ -243,6 +243,19 @@ TEST(ConstantTable, ALargeTableIsReadInPlace) {
   EXPECT_THAT(result, ElementsAre(15, 10));
 }
 
+TEST(ConstantTable, ATableGivesItsValueAndItsSlopeAtOneQueryApart) {
+  SystemBuilder model;
+  Expression const grid = model.constant("grid", Array<double>({12, 1}, [](std::size_t j) { return j; }));
+  Expression const squares =
+      model.constant("squares", Array<double>({12, 1}, [](std::size_t j) { return j * j; }));
+  Function const lookup = Function::lookup1d();
+  Expression const x = model.variable("x");
+  auto const methods =
+      compiled(model, column({Call(lookup, {grid, squares, x}), Call(lookup.slope(0), {grid, squares, x})}));
+  // Between 4 at 2 and 9 at 3.
+  EXPECT_THAT(methods.values("F", states({2.5})), ElementsAre(6.5, 5));
+}
+
 TEST(SubsystemCalls, PassOnSharesOfTheInputsAndOfTheConstantTableAndTheSink) {
   SystemBuilder leaf;
   auto const leafMethods = composed(leaf, table_term(leaf, 100), {});
