@@ -38,7 +38,12 @@ class MethodTable {
   /// A column that is known at compile time. `Builder` is a `ConstantMethodBuilder`.
   template <class Builder>
   void constant(TvDsMethodIdTag id, ValuesFcn values) {
-    register_method(registry_, id, Builder(std::move(values), DsMethodComposition{id}));
+    constant<Builder>(id, std::move(values), DsMethodComposition{id});
+  }
+  /// The same, composed over the instances by `composition`.
+  template <class Builder>
+  void constant(TvDsMethodIdTag id, ValuesFcn values, DenseComposition composition) {
+    register_method(registry_, id, Builder(std::move(values), std::move(composition)));
   }
 
   /// The stored entries of a matrix.

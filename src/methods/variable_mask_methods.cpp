@@ -4,6 +4,8 @@
 namespace corvanta::compiler::core {
 namespace {
 
+using StateSet = StateMaskComposition::StateSet;
+
 /// Per element of the states: whether its variable is in `set`, or with `invert` whether it is not.
 Expressions build_variable_mask(BuildContext::VariableData const& variables, mf::core::PathSet const& set,
                                 bool invert) {
@@ -12,29 +14,32 @@ Expressions build_variable_mask(BuildContext::VariableData const& variables, mf:
   });
 }
 
-Expressions lv_variable_mask(BuildContext const& context, DependencyValues const&) {
-  return build_variable_mask(context.variableData(), context.lvVariables(), true);
-}
-
-Expressions slv_variable_mask(BuildContext const& context, DependencyValues const&) {
-  return build_variable_mask(context.variableData(), context.slvVariables(), true);
+mf::core::PathSet const& lv_variables(BuildContext const& context) { return context.lvVariables(); }
+mf::core::PathSet const& slv_variables(BuildContext const& context) { return context.slvVariables(); }
+mf::core::PathSet const& scalable_linear_variables(BuildContext const& context) {
+  return context.extendedJacobianData().slvVariables;
 }
 
 Expressions nldv_variable_mask(BuildContext const& context, DependencyValues const&) {
   return build_variable_mask(context.variableData(), context.nldvVariables(), false);
 }
 
-Expressions scalable_linear_variable_mask(BuildContext const& context, DependencyValues const&) {
-  return build_variable_mask(context.variableData(), context.extendedJacobianData().slvVariables, true);
+/// A mask of the states outside a set, which the equations of a parent may enlarge for its instances.
+template <class Builder>
+void register_state_mask(MethodTable& table, TvDsMethodIdTag id, StateSet set) {
+  auto const values = [set](BuildContext const& context, DependencyValues const&) {
+    return build_variable_mask(context.variableData(), set(context), true);
+  };
+  table.constant<Builder>(id, values, StateMaskComposition{id, set});
 }
 
 }  // namespace
 
 void register_variable_mask_methods(MethodTable& table) {
-  table.constant<LvBuilder>(TV_DS_METHOD_LV, lv_variable_mask);
-  table.constant<SlvBuilder>(TV_DS_METHOD_SLV, slv_variable_mask);
+  register_state_mask<LvBuilder>(table, TV_DS_METHOD_LV, lv_variables);
+  register_state_mask<SlvBuilder>(table, TV_DS_METHOD_SLV, slv_variables);
   table.constant<NldvBuilder>(TV_DS_METHOD_NLDV, nldv_variable_mask);
-  table.constant<SlvBuilder>(TV_DS_METHOD_SCALABLE_LV, scalable_linear_variable_mask);
+  register_state_mask<SlvBuilder>(table, TV_DS_METHOD_SCALABLE_LV, scalable_linear_variables);
 }
 
 }  // namespace corvanta::compiler::core

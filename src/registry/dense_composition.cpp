@@ -1,19 +1,58 @@
 #include "registry/dense_composition.hpp"
 
+#include <algorithm>
+
+#include "mf/arithmetic.hpp"
 #include "registry/instance_calls.hpp"
 
 namespace corvanta::compiler::core {
 
-CompostionResult<Expressions> compose_subsystem_method(qbf::ZtId const& methodName, Expressions const& base,
-                                                       BuildContext const& context, DependencyValues const&,
-                                                       SubsystemMethodInfos const& infos) {
+namespace {
+
+/// `base`, and then what `ofInstance` makes of the reference to the result of each instance for which it has
+/// elements.
+template <class F>
+CompostionResult<Expressions> compose(qbf::ZtId const& methodName, Expressions const& base,
+                                      BuildContext const& context, SubsystemMethodInfos const& infos,
+                                      F ofInstance) {
   CompostionResult<Expressions> result{base};
   for (InstanceCall const& call : instance_calls(methodName, context, infos)) {
     auto const type = call.info.methodTypes.at(methodName).get<lang::core::ArrayType>();
     if (type.size().numElements() == 0) continue;
-    result.value.push_back(add_intermediate(result.intermediates, call.resultPath, call.expression(), type));
+    result.value.push_back(
+        ofInstance(call, add_intermediate(result.intermediates, call.resultPath, call.expression(), type),
+                   type.size().numElements()));
   }
   return result;
+}
+
+}  // namespace
+
+CompostionResult<Expressions> compose_subsystem_method(qbf::ZtId const& methodName, Expressions const& base,
+                                                       BuildContext const& context, DependencyValues const&,
+                                                       SubsystemMethodInfos const& infos) {
+  return compose(methodName, base, context, infos,
+                 [](InstanceCall const&, Expression const& reference, std::size_t) { return reference; });
+}
+
+CompostionResult<Expressions> compose_state_mask(qbf::ZtId const& methodName, Expressions const& base,
+                                                 BuildContext const& context,
+                                                 SubsystemMethodInfos const& infos,
+                                                 mf::core::PathSet const& set) {
+  mf::core::SubsystemInstances const& instances = context.system().subsystemInstances;
+  auto const ofInstance = [&](InstanceCall const& call, Expression const& reference, std::size_t count) {
+    mf::core::SubsystemId const& id = instances.begin()[call.position].first;
+    std::vector<bool> kept(count, true);
+    for (auto const& [path, variable] : call.info.ioInfo.interfaceVariables) {
+      if (set.count(mf::core::SubsystemValuePath{id, path}) == 0) continue;
+      auto const [first, end] = span(variable.range);
+      std::fill(kept.begin() + first, kept.begin() + end, false);
+    }
+    // A flag and true is that flag, and a flag and false is false, which the lowering folds.
+    if (std::ranges::all_of(kept, std::identity())) return reference;
+    return reference && Expression(lang::core::Constant(lang::core::bool_vector_to_array_constant(kept)));
+  };
+  return compose(methodName, base, context, infos, ofInstance);
 }
 
 }  // namespace corvanta::compiler::core

@@ -418,6 +418,79 @@ TEST(Threads, CallTheInstancesOfOneBundleAtOnce) {
   }
 }
 
+/// One state, alone in a linear equation.
+void unit(Component& c) { c->equation(c->variable(c["z"]) - 1); }
+
+/// Uses one instance of the unit nonlinearly and another of the same subsystem linearly.
+void nonlinear_user(Component& c) {
+  auto const x = c->variable(c["x"]), y = c->variable(c["y"]);
+  c->equation(dot(x) + x * c.valueOf("a", "z"));
+  c->equation(y - 2 * c.valueOf("b", "z"));
+  c.instance("a", "Unit", unit, {});
+  c.instance("b", "Unit", unit, {});
+}
+
+void linear_user(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x + 2 * c.valueOf("a", "z"));
+  c.instance("a", "Unit", unit, {});
+}
+
+/// Its coefficient of the unit's state changes with a mode.
+void switched_user(Component& c) {
+  auto const y = c->variable(c["y"]), z = c.valueOf("a", "z");
+  c->equation(y - select(c->mode(c["high"], y > 0), z, 3 * z));
+  c.instance("a", "Unit", unit, {});
+}
+
+void inner(Component& c) {
+  c->equation(c->variable(c["w"]) - 1);
+  c->equation(c->variable(c["v"], make_matrix(2, 1, {0, 0})) - make_matrix(2, 1, {2, 3}));
+}
+
+/// Uses w of its instance linearly, and one element of v not, which takes the flags of both.
+void middle(Component& c) {
+  auto const s = c->variable(c["s"]), q = c->variable(c["q"]);
+  auto const v1 = element(c.valueOf("b", "v"), 1);
+  c->equation(s - 2 * c.valueOf("b", "w"));
+  c->equation(q - v1 * v1);
+  c.instance("b", "Inner", inner, {});
+}
+
+/// Uses s of its instance nonlinearly, which the equation of s ties to w one level further down.
+void deep_user(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x * c.valueOf("m", "s"));
+  c.instance("m", "Middle", middle, {});
+}
+
+TEST(Bundle, FlagsTheStatesOfItsInstancesLinearAsItsFlatFormDoes) {
+  using Flags = std::vector<bool>;
+  struct Case {
+    char const* name;
+    Component::Description top;
+    Flags lv, slv, scalableLv;
+  };
+  // A state in a derivative term, or in an equation that is not linear in the sense of the mask, is 0.
+  for (auto const& [name, top, lv, slv, scalableLv] :
+       {Case{"nonlinear use", nonlinear_user, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}},
+        Case{"linear use", linear_user, {0, 1}, {0, 1}, {0, 1}},
+        // Switched linear, but the mode rests on a state, which no run-time parameter fixes.
+        Case{"switched-linear use", switched_user, {0, 0}, {1, 1}, {0, 0}},
+        Case{"three levels", deep_user, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}}}) {
+    SCOPED_TRACE(name);
+    DynamicSystemHandle const bundle = DynamicSystemCompiler()(Component::bundle(top));
+    // A bundle of one system, so that it too is a scalable build.
+    DynamicSystemHandle const flat = DynamicSystemCompiler()(SystemBundle{Component::flat(top), {}});
+    Evaluator bundled(*bundle), written(*flat);
+    for (auto const& [id, expected] :
+         {std::pair{TV_DS_METHOD_LV, lv}, {TV_DS_METHOD_SLV, slv}, {TV_DS_METHOD_SCALABLE_LV, scalableLv}}) {
+      EXPECT_EQ(copy_of(bundled.call(id).flags()), expected) << method_name(id);
+      EXPECT_EQ(copy_of(written.call(id).flags()), expected) << method_name(id);
+    }
+  }
+}
+
 TEST(Bundle, GivesEachInstanceTheLargeConstantOfItsOwnSubsystem) {
   auto const reader = [](double first) {
     SystemBuilder model;
