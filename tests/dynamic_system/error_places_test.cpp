@@ -66,8 +66,7 @@ std::string failed_assertion(std::function<SystemBundle(SystemBundle)> const& ar
   return error_text([&] { evaluator.call(TV_DS_METHOD_F); });
 }
 
-/// An instance 'b' of 'Leaf' in 'Mid', whose parameter 'k' is given `argument` of the parameters p and q of
-/// 'Mid'.
+/// 'Leaf' as the instance 'b' in 'Mid', its parameter 'k' given `argument(p, q)` of those of 'Mid'.
 SystemBundle leaf_argument(std::function<Expression(Expression const&, Expression const&)> const& argument) {
   SystemBuilder leaf, middle, top;
   leaf.parameter("k");
@@ -83,8 +82,10 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
   // The text of an object is quoted up to 72 characters: "x + " and a name of 68 is the longest.
   std::string const longest(68, 'n');
   std::string const tooLong(69, 'n');
-  std::string const unsupported =
-      "', but must be a literal constant or a parameter of the system that holds the instance.";
+  auto const unsupported = [](std::string const& instance, std::string const& argument) {
+    return "The argument 'k' of the instance '" + instance + "' is '" + argument +
+           "', but must be a literal constant or a parameter of the system that holds the instance.";
+  };
   struct Case {
     char const* name;
     std::function<std::string()> error;
@@ -183,13 +184,13 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
         "In the subsystem 'Leaf', of which the bundle has the instances 'm1.b', 'm2.b', 'm3.b' and 2 more."}},
       {"argument of two parameters",
        [] { return compile_error(leaf_argument(std::plus())); },
-       {"The argument 'k' of the instance 'mid.b' is 'p + q" + unsupported}},
+       {unsupported("mid.b", "p + q")}},
       {"argument of one parameter, computed",
        [] { return compile_error(leaf_argument([](auto const& p, auto const&) { return 2.0 * p; })); },
-       {"The argument 'k' of the instance 'mid.b' is '2 * p" + unsupported}},
+       {unsupported("mid.b", "2 * p")}},
       {"argument three levels deep",
        [] { return compile_error(under_outer(leaf_argument(std::multiplies()))); },
-       {"The argument 'k' of the instance 'outer.mid.b' is 'p * q" + unsupported}},
+       {unsupported("outer.mid.b", "p * q")}},
       {"intermediate out of reach",
        [] {
          SystemBuilder top;
