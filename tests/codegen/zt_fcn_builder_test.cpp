@@ -113,6 +113,15 @@ TEST_F(FunctionText, NamesTheObjectsThatItCannotCompute) {
   EXPECT_EQ(culprits({switched}, false), "'Switch'\n");
 }
 
+TEST_F(FunctionText, TakesAChainOfDefinitionsOf499LinksAndNoMore) {
+  // Each link is two levels, its use and its sum, and x is one more: 499 links are 999 levels, 500 are 1,001.
+  Expression const u = model.input("u");
+  Expression w = x;
+  for (int link = 1; link <= 499; ++link) w = model.intermediate("w" + std::to_string(link), w + u);
+  EXPECT_THAT(text({w}), testing::HasSubstr("  tmp499 = (tmp498 + u(1));\n"));
+  EXPECT_THROW(text({model.intermediate("w500", w + u)}), CannotGenerateZENTAKFunctionInternal);
+}
+
 TEST_F(FunctionText, RefusesPathsThatAreNoValuesOfTheSystem) {
   EXPECT_THROW(text({x + Expression(ValuePath("call"))}), CannotGenerateZENTAKFunctionInternal);
   EXPECT_THROW(text({SubsystemValuePath{"cell", "v"}}), qbf::BadGet);
