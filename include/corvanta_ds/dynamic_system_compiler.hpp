@@ -132,6 +132,8 @@ class CORVANTA_DS_API DynamicSystemCompiler {
   void scalableBuildConfig(ScalableBuildConfiguration configuration) { scalableBuildConfig_ = configuration; }
 
   /// Whether a compile also hands ZENTAK text to `KvModeFcn`, if that service is enabled; by default not.
+  /// The text cannot call a subsystem, so with both on, the compile of a bundle whose instances compute
+  /// anything throws `CannotGenerateZENTAKFunctionInternal`.
   bool generateZTCode() const { return generateZTCode_; }
   void generateZTCode(bool const& enabled) { generateZTCode_ = enabled; }
 

@@ -87,7 +87,8 @@ class CORVANTA_DS_API SystemMethodCompiler {
   void subsystemMethodInfos(SubsystemMethodInfos const& infos) { subsystemMethodInfos_ = infos; }
 
   /// Whether `compile` first gives the methods as ZENTAK text to `KvModeFcn`, if that is enabled. At first
-  /// not.
+  /// not. The text cannot call a subsystem, so a method that calls an instance makes `compile` throw
+  /// `CannotGenerateZENTAKFunctionInternal`.
   bool const& generateZTCode() const { return generateZTCode_; }
   void generateZTCode(bool const& generate) { generateZTCode_ = generate; }
 

@@ -60,7 +60,7 @@ struct TvDynamicSystemTag {
   uint64_t numOutputs;                    /**< The number of output records. */
   TvIoRecord const* inputs;               /**< One per input value; their elements make up input 3. */
   TvIoRecord const* outputs;              /**< One per output. */
-  TvCounts counts;                        /**< The lengths of the other tables, and of every input but 3. */
+  TvCounts counts;                        /**< The lengths of the other tables, and of most inputs. */
   bool outputAnalysisFlag1;               /**< The first result of the linearity analysis of the outputs. */
   bool outputAnalysisFlag2;               /**< The second result of that analysis. */
   bool isScalableBuild;                   /**< Whether it holds separately compiled subsystems. */

@@ -6,7 +6,8 @@
 #include "engine/vectors.h"
 
 /** The vectors from which methods compute, each with the type of its elements and its length. A length is
- * a field of TvCounts, except that of TV_DS_INPUT_INPUTS: the sum of rows * cols over the input records.
+ * a field of TvCounts, except for four inputs: the time and the start time have one element, the unused
+ * input none, and TV_DS_INPUT_INPUTS the sum of rows * cols over the input records.
  *
  * Values lie in the order of their declaration, arrays column by column. In a bundle a system's own come
  * first, then those of each of its instances, depth first; all share the time and the start time. */

@@ -7,9 +7,14 @@ namespace {
 
 namespace model = mf::core;
 
-/// An expression whose printers nest deeper than this, through definitions too, cannot be written. Their
-/// frames are on the heap, so the limit is not the stack's but one of time: each level copies the text of the
-/// levels inside it, so that a nest costs the square of its depth.
+/// An expression whose printers nest deeper than this, through definitions too, cannot be written. A use of
+/// an intermediate is a level besides those of its definition, so a chain such as w_k = w_(k-1) + u takes two
+/// levels a link.
+///
+/// The frames are on the heap, so the stack sets no limit; nor, at this depth, does time. Each level copies
+/// the text of those inside it, so that a nest costs the square of its depth, but 1,000 levels are written in
+/// milliseconds and 10,000 in under a tenth of a second. The limit is the one that the printers had when they
+/// ran on the thread's stack, kept so that the same expressions are refused as before.
 constexpr std::size_t maxDepth = 1000;
 
 /// An expression is written in full wherever it occurs, unless its text is longer than this: a graph that

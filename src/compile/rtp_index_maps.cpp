@@ -53,10 +53,15 @@ std::size_t count_of(Source const& source) {
   return slice ? slice->length() : element_count(value_type(boost::get<Constant>(source)));
 }
 
-/// The array of the constant that `e` must be.
-Constant literal_array(Expression const& e) {
+/// The literal that `e` is under its origins and comments, or null.
+boost::optional<Constant> literal_of(Expression const& e) {
   using mf::core::TagKind;
-  Constant constant = remove_tags(remove_tags(e, TagKind::origin), TagKind::comment).get<Constant>();
+  Expression const bare = remove_tags(remove_tags(e, TagKind::origin), TagKind::comment);
+  return bare.is<Constant>() ? boost::make_optional(bare.get<Constant>()) : boost::none;
+}
+
+/// `constant` as an array.
+Constant literal_array(Constant const& constant) {
   lang::core::Type const type = value_type(constant);
   if (type.isTuple()) throw qbf::UnexpectedIndex();
   return type.isArray() ? constant
@@ -81,11 +86,12 @@ ValuePath const* unchanged_value(Expression const& e) {
 /// What `argument` passes from the parameters of `holder` to one of the ground type `type` of `instance`.
 Source source_of(InstanceArgument const& argument, Ground type, std::string const& instance,
                  Scope const& holder) {
-  mf::core::PathSet const used = mf::core::UsedValues::topLevelValues(argument.value);
-  if (used.size() != 1) return literal_array(argument.value);
+  if (auto const literal = literal_of(argument.value)) return literal_array(*literal);
 
-  Slot const* const passed = holder.parameters.lookup(used.begin()->get<ValuePath>());
-  if (!passed || !unchanged_value(argument.value)) {
+  // Whatever else is no parameter, be it `2 * p`, `p + q` or `time`, is refused alike.
+  ValuePath const* const path = unchanged_value(argument.value);
+  Slot const* const passed = path ? holder.parameters.lookup(*path) : nullptr;
+  if (!passed) {
     refuse(argument, ds::UnsupportedArgument(instance, argument.name, argument.value));
   }
   if (passed->type != type) {

@@ -21,9 +21,9 @@ class FunctionText : public testing::Test {
   }
 
   /// The argument of the message with which the outputs are refused.
-  std::string culprits(Expressions const& outputs) const {
+  std::string culprits(Expressions const& outputs, bool withModes = true) const {
     try {
-      return "accepted: " + text(outputs, true);
+      return "accepted: " + text(outputs, withModes);
     } catch (qbf::MessageException const& error) {
       EXPECT_EQ(error.id(), "quelbin:corvanta:compiler:core:ds:CannotGenerateZENTAKFunction");
       return error.message().arguments().at(0);
@@ -106,6 +106,20 @@ TEST_F(FunctionText, NamesTheObjectsThatItCannotCompute) {
   EXPECT_EQ(culprits({at(from("Table"), lookup)}), "'Table'\n");
   EXPECT_EQ(culprits({at(from("User"), 2 * model.intermediate("looked", at(from("Table"), lookup)))}),
             "'User'\n");
+  // A mode is written out only where the function has no parameter m. This one is the third, after "on" and
+  // "above".
+  Expression const switched = at(from("Switch"), select(model.mode("high", lookup > 0.5), x, 0));
+  EXPECT_THAT(culprits({switched}), testing::HasSubstr("conditional(m(3),x(1),(0))"));
+  EXPECT_EQ(culprits({switched}, false), "'Switch'\n");
+}
+
+TEST_F(FunctionText, TakesAChainOfDefinitionsOf499LinksAndNoMore) {
+  // Each link is two levels, its use and its sum, and x is one more: 499 links are 999 levels, 500 are 1,001.
+  Expression const u = model.input("u");
+  Expression w = x;
+  for (int link = 1; link <= 499; ++link) w = model.intermediate("w" + std::to_string(link), w + u);
+  EXPECT_THAT(text({w}), testing::HasSubstr("  tmp499 = (tmp498 + u(1));\n"));
+  EXPECT_THROW(text({model.intermediate("w500", w + u)}), CannotGenerateZENTAKFunctionInternal);
 }
 
 TEST_F(FunctionText, RefusesPathsThatAreNoValuesOfTheSystem) {

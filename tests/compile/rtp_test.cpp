@@ -98,10 +98,13 @@ TEST(RtpSets, AndTheMapsRefuseABrokenBundle) {
               "Unable to find key in unordered_map.");
     EXPECT_THAT(error_text<qbf::MessageException>([&] { analyse(cyclic); }),
                 HasSubstr("'a' contains itself"));
-    EXPECT_EQ(error_text<qbf::BadGet>([&] { analyse(foreign); }), "lang::core::ValuePath");
   };
   check(find_systembundle_rtps);
   check(maps_of);
+  // A value of another instance is no parameter: the sets pass it over, and the maps refuse it.
+  EXPECT_THAT(find_systembundle_rtps(foreign).at("a"), testing::IsEmpty());
+  EXPECT_THAT(error_text<qbf::MessageException>([&] { maps_of(foreign); }),
+              HasSubstr("The argument 'p' of the instance 'i' is 'i.x', but must be"));
 }
 
 /// Three levels and all four classes; `middle` is used twice, with a reference and with a constant.
@@ -207,7 +210,10 @@ TEST(InstanceArgument, ThatWouldGiveAWrongNumberIsNamed) {
   char const* const unsupported = "must be a literal constant or a parameter";
   for (auto const& c :
        {Case{{"r", 2.0 * p}, {}, unsupported}, Case{{"r", at({}, -p)}, {}, unsupported},
-        Case{{"r", p + Time()}, {}, unsupported}, Case{{"r", element(q, 1)}, {}, unsupported},
+        Case{{"r", p + Time()}, {}, unsupported}, Case{{"r", p + q}, {}, unsupported},
+        Case{{"r", p * q}, {}, unsupported}, Case{{"r", abs(p)}, {}, unsupported},
+        Case{{"r", p + 1.0}, {}, unsupported}, Case{{"r", Time()}, {}, unsupported},
+        Case{{"r", element(q, 1)}, {}, unsupported},
         Case{{"r", transpose(q)}, matrix_type(1, 2), unsupported}, Case{{"r", x}, {}, unsupported},
         Case{{"r", ValuePath("n")}, {}, "ground type int32, but must be of double"},
         Case{{"r", q}, {}, "has 2 elements, but must have 1"},
@@ -224,8 +230,6 @@ TEST(InstanceArgument, ThatWouldGiveAWrongNumberIsNamed) {
 
 TEST(InstanceArgument, ThatIsMissingOrOfAnotherKindIsRefused) {
   EXPECT_THROW(received({}, {}), std::out_of_range);
-  EXPECT_EQ(error_text<qbf::BadGet>([] { received({}, {{"r", p + q}}); }), "lang::core::Constant");
-  EXPECT_EQ(error_text<qbf::BadGet>([] { received({}, {{"r", Time()}}); }), "lang::core::Constant");
   // Found only when the numbers are mapped, but before any is written.
   for (Constant const& constant : {Constant(3), Constant(lang::core::Tuple{{1.0}})}) {
     Vectors flat = unset_flat({});

@@ -34,8 +34,58 @@ SystemBundle nested(std::function<void(SystemBuilder&, Expression const&)> const
   return {top.system(), {{"Mid", middle.system()}, {"Leaf", leaf.system()}}};
 }
 
+/// `bundle` one level down: its top system becomes the subsystem 'Top' of the one instance 'outer'.
+SystemBundle under_outer(SystemBundle bundle) {
+  SystemBuilder top;
+  top.instance("outer", {"Top"});
+  bundle.subsystems.insert({"Top", std::move(bundle.topSystem)});
+  bundle.topSystem = top.system();
+  return bundle;
+}
+
+/// `bundle` with `count` instances of 'Mid' at the top, 'm1' to 'm<count>'.
+SystemBundle with_mids(SystemBundle bundle, int count) {
+  SystemBuilder top;
+  for (int k = 1; k <= count; ++k) top.instance(("m" + std::to_string(k)).c_str(), {"Mid"});
+  bundle.topSystem = top.system();
+  return bundle;
+}
+
+/// A fault in 'Leaf'; `arrange` places its instances.
+std::string leaf_fault(std::function<SystemBundle(SystemBundle)> const& arrange) {
+  Expression const nowhere = ValuePath("nowhere");
+  return compile_error(arrange(nested([&](auto& m, auto const& v) { m.equation(v + nowhere); })));
+}
+
+/// An assertion in 'Leaf' that fails at run time; `arrange` places its one instance.
+std::string failed_assertion(std::function<SystemBundle(SystemBundle)> const& arrange) {
+  auto const system = DynamicSystemCompiler()(arrange(nested(
+      [](auto& m, auto const& v) { m.equation(dot(m.variable("w")) + Assertion(v, v < 1, "v is small")); })));
+  Evaluator evaluator(*system);
+  evaluator.states()[0] = 2;  // The state v of the instance.
+  return error_text([&] { evaluator.call(TV_DS_METHOD_F); });
+}
+
+/// 'Leaf' as the instance 'b' in 'Mid', its parameter 'k' given `argument(p, q)` of those of 'Mid'.
+SystemBundle leaf_argument(std::function<Expression(Expression const&, Expression const&)> const& argument) {
+  SystemBuilder leaf, middle, top;
+  leaf.parameter("k");
+  auto const v = leaf.variable("v");
+  leaf.equation(dot(v) + v);
+  middle.instance("b", {"Leaf", {{"k", argument(middle.parameter("p"), middle.parameter("q"))}}});
+  top.instance("mid", {"Mid", {{"p", 1.0}, {"q", 2.0}}});
+  return {top.system(), {{"Mid", middle.system()}, {"Leaf", leaf.system()}}};
+}
+
 TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
   Expression const nowhere = ValuePath("nowhere");
+  // The text of an object is quoted up to 72 characters: "x + " and a name of 68 is the longest.
+  std::string const longest(68, 'n');
+  std::string const tooLong(69, 'n');
+  auto const unsupported = [](std::string const& instance, std::string const& argument) {
+    return "The argument 'k' of the instance '" + instance + "' is '" + argument +
+           "', but must be a literal constant or a parameter of the system that holds the instance.";
+  };
   struct Case {
     char const* name;
     std::function<std::string()> error;
@@ -69,9 +119,26 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
          return compile_error(with_fault([&](auto& m, auto const& x) { m.zeroCrossing({x + nowhere}); }));
        },
        {"'nowhere' is not defined.", "In the zero crossing at position 0, 'x + nowhere'."}},
+      {"text of 72 characters",
+       [&] {
+         return compile_error(
+             with_fault([&](auto& m, auto const& x) { m.zeroCrossing({x + ValuePath(longest)}); }));
+       },
+       {"'" + longest + "' is not defined.", "In the zero crossing at position 0, 'x + " + longest + "'."}},
+      {"text of 73 characters",
+       [&] {
+         return compile_error(
+             with_fault([&](auto& m, auto const& x) { m.zeroCrossing({x + ValuePath(tooLong)}); }));
+       },
+       {"'" + tooLong + "' is not defined.", "In the zero crossing at position 0."}},
       {"constraint",
        [&] { return compile_error(with_fault([&](auto& m, auto const& x) { m.constraint(x - nowhere); })); },
        {"'nowhere' is not defined.", "In the constraint at position 0, 'x - nowhere'."}},
+      {"difference of a sum",
+       [&] {
+         return compile_error(with_fault([&](auto& m, auto const& x) { m.constraint(x - (nowhere + x)); }));
+       },
+       {"'nowhere' is not defined.", "In the constraint at position 0, 'x - (nowhere + x)'."}},
       {"initial equation",
        [&] {
          return compile_error(with_fault([&](auto& m, auto const& x) { m.initialEquation(x * nowhere); }));
@@ -103,6 +170,27 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
        [&] { return compile_error(nested([&](auto& m, auto const& v) { m.equation(v + nowhere); })); },
        {"'nowhere' is not defined.", "In the equation at position 1, 'v + nowhere'.",
         "In the subsystem 'Leaf', of which the bundle has the instances 'mid.b'."}},
+      {"subsystem three levels deep",
+       [] { return leaf_fault(under_outer); },
+       {"'nowhere' is not defined.", "In the equation at position 1, 'v + nowhere'.",
+        "In the subsystem 'Leaf', of which the bundle has the instances 'outer.mid.b'."}},
+      {"subsystem of three instances",
+       [] { return leaf_fault([](SystemBundle b) { return with_mids(std::move(b), 3); }); },
+       {"'nowhere' is not defined.", "In the equation at position 1, 'v + nowhere'.",
+        "In the subsystem 'Leaf', of which the bundle has the instances 'm1.b', 'm2.b', 'm3.b'."}},
+      {"subsystem of five instances",
+       [] { return leaf_fault([](SystemBundle b) { return with_mids(std::move(b), 5); }); },
+       {"'nowhere' is not defined.", "In the equation at position 1, 'v + nowhere'.",
+        "In the subsystem 'Leaf', of which the bundle has the instances 'm1.b', 'm2.b', 'm3.b' and 2 more."}},
+      {"argument of two parameters",
+       [] { return compile_error(leaf_argument(std::plus())); },
+       {unsupported("mid.b", "p + q")}},
+      {"argument of one parameter, computed",
+       [] { return compile_error(leaf_argument([](auto const& p, auto const&) { return 2.0 * p; })); },
+       {unsupported("mid.b", "2 * p")}},
+      {"argument three levels deep",
+       [] { return compile_error(under_outer(leaf_argument(std::multiplies()))); },
+       {unsupported("outer.mid.b", "p * q")}},
       {"intermediate out of reach",
        [] {
          SystemBuilder top;
@@ -131,7 +219,11 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
          return error_text([&] { evaluator.call(TV_DS_METHOD_F); });
        },
        {"A method of the system reported errors.", "Assertion failed: v is small",
-        "  In the instance 'two.b', of the subsystem 'Leaf'."}}};
+        "  In the instance 'two.b', of the subsystem 'Leaf'."}},
+      {"assertion three levels deep",
+       [] { return failed_assertion(under_outer); },
+       {"A method of the system reported errors.", "Assertion failed: v is small",
+        "  In the instance 'outer.mid.b', of the subsystem 'Leaf'."}}};
   for (Case const& c : cases) {
     std::string expected = c.lines.front();
     for (std::size_t k = 1; k < c.lines.size(); ++k) expected += "\n  " + c.lines[k];

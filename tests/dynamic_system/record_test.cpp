@@ -126,13 +126,17 @@ lang::core::ExternalFunctionInstance resolve_to_throwing_function(qbf::BasicZtId
   return {{}, [](void*, void const*) { throw std::domain_error("off the map"); }};
 }
 
-TEST(EntryPoint, LetsTheExceptionOfAnExternalFunctionPass) {
+TEST(EntryPoint, LetsTheExceptionOfAnExternalFunctionPassAlone) {
   DynamicSystemCompiler compiler;
   compiler.resolver(resolve_to_throwing_function);
   SystemBuilder model;
-  model.output("y", ExternalCall("f", {model.variable("x")}));
+  auto const x = model.variable("x");
+  model.output("checked", Assertion(x, x < 1, "x is small"));
+  model.output("y", ExternalCall("f", {x}));
   auto const system = compiler(model.system());
-  EXPECT_EQ(error_text<std::domain_error>([&] { Evaluator(*system).call(TV_DS_METHOD_Y); }), "off the map");
+  Evaluator evaluator(*system);
+  evaluator.states()[0] = 2;  // The assertion fails as well, but only the exception leaves the call.
+  EXPECT_EQ(error_text<std::domain_error>([&] { evaluator.call(TV_DS_METHOD_Y); }), "off the map");
 }
 
 TEST(Allocator, UsesTheEnginesAllocatorAndKnowsNoContainerForSomeTypes) {
