@@ -77,9 +77,35 @@ ValuePath const* unchanged_value(Expression const& e) {
   return inner->getIf<ValuePath>();
 }
 
-[[noreturn]] void refuse(InstanceArgument const& argument, resource_core::BaseMsgID message) {
+ModelError refusal(InstanceArgument const& argument, resource_core::BaseMsgID message) {
   ModelError error(std::move(message));
   if (auto const origin = reportable_origin(argument.value)) error.locate(*origin);
+  return error;
+}
+
+[[noreturn]] void refuse(InstanceArgument const& argument, resource_core::BaseMsgID message) {
+  throw refusal(argument, std::move(message));
+}
+
+/// Names the type that an argument was taken for, as every `qbf::BadGet` does, and has the refusal that
+/// names the instance and the argument as its cause.
+class ArgumentOfAnotherKind : public qbf::Cloneable<ArgumentOfAnotherKind, qbf::BadGet> {
+ public:
+  ArgumentOfAnotherKind(std::type_info const& expectedType, ModelError const& refusal)
+      : Cloneable(expectedType) {
+    addCause(refusal);
+  }
+};
+
+/// Refuses an argument that is neither a literal nor a parameter. One that uses no value, such as `time`, or
+/// several, such as `p + q`, would have been a literal, and one that uses a value of an instance a parameter,
+/// so these raise the `qbf::BadGet` that a caller may know them by.
+[[noreturn]] void refuse_computed(InstanceArgument const& argument, std::string const& instance) {
+  ModelError const error =
+      refusal(argument, ds::UnsupportedArgument(instance, argument.name, argument.value));
+  mf::core::PathSet const used = mf::core::UsedValues::topLevelValues(argument.value);
+  if (used.size() != 1) throw ArgumentOfAnotherKind(typeid(Constant), error);
+  if (!used.begin()->getIf<ValuePath>()) throw ArgumentOfAnotherKind(typeid(ValuePath), error);
   throw error;
 }
 
@@ -88,12 +114,9 @@ Source source_of(InstanceArgument const& argument, Ground type, std::string cons
                  Scope const& holder) {
   if (auto const literal = literal_of(argument.value)) return literal_array(*literal);
 
-  // Whatever else is no parameter, be it `2 * p`, `p + q` or `time`, is refused alike.
   ValuePath const* const path = unchanged_value(argument.value);
   Slot const* const passed = path ? holder.parameters.lookup(*path) : nullptr;
-  if (!passed) {
-    refuse(argument, ds::UnsupportedArgument(instance, argument.name, argument.value));
-  }
+  if (!passed) refuse_computed(argument, instance);
   if (passed->type != type) {
     refuse(argument, ds::ArgumentOfWrongType(instance, argument.name, passed->type, type));
   }

@@ -13,8 +13,7 @@ RtpSet collect_subsystem_rtps(mf::core::SubsystemInstance const& instance, RtpSe
   RtpSet rtps;
   for (auto const& argument : instance.initList) {
     for (auto const& used : mf::core::UsedValues::topLevelValues(argument.value)) {
-      auto const* const path = used.getIf<lang::core::ValuePath>();
-      if (path && parentSet.count(*path) != 0) rtps.insert(argument.name);
+      if (parentSet.count(used.get<lang::core::ValuePath>()) != 0) rtps.insert(argument.name);
     }
   }
   return rtps;

@@ -18,6 +18,7 @@ using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Pair;
+using testing::StartsWith;
 using testing::UnorderedElementsAre;
 using Id = lang::core::type::Id;
 using Parameters = std::vector<std::pair<char const*, Type>>;
@@ -98,12 +99,11 @@ TEST(RtpSets, AndTheMapsRefuseABrokenBundle) {
               "Unable to find key in unordered_map.");
     EXPECT_THAT(error_text<qbf::MessageException>([&] { analyse(cyclic); }),
                 HasSubstr("'a' contains itself"));
+    EXPECT_THAT(error_text<qbf::BadGet>([&] { analyse(foreign); }), StartsWith("lang::core::ValuePath"));
   };
   check(find_systembundle_rtps);
   check(maps_of);
-  // A value of another instance is no parameter: the sets pass it over, and the maps refuse it.
-  EXPECT_THAT(find_systembundle_rtps(foreign).at("a"), testing::IsEmpty());
-  EXPECT_THAT(error_text<qbf::MessageException>([&] { maps_of(foreign); }),
+  EXPECT_THAT(error_text<qbf::BadGet>([&] { maps_of(foreign); }),
               HasSubstr("The argument 'p' of the instance 'i' is 'i.x', but must be"));
 }
 
@@ -222,7 +222,7 @@ TEST(InstanceArgument, ThatWouldGiveAWrongNumberIsNamed) {
         Case{{"r", make_matrix(3, 1, {1, 2, 3})}, matrix_type(2), "has 3 elements"},
         Case{{"x", 1.0}, {}, "no parameter of that name"}}) {
     EXPECT_THAT(
-        error_text<qbf::MessageException>([&] { received(c.type, {c.argument}); }),
+        error_text([&] { received(c.type, {c.argument}); }),
         AllOf(HasSubstr("'outer.inner'"), HasSubstr("argument '" + c.argument.name.str()), HasSubstr(c.text)))
         << c.argument.value;
   }
@@ -230,6 +230,15 @@ TEST(InstanceArgument, ThatWouldGiveAWrongNumberIsNamed) {
 
 TEST(InstanceArgument, ThatIsMissingOrOfAnotherKindIsRefused) {
   EXPECT_THROW(received({}, {}), std::out_of_range);
+  // An argument that uses no value or several is taken for a literal, and named as it is refused.
+  for (Expression const& value : {p + q, p * q, Expression(Time())}) {
+    EXPECT_THAT(
+        error_text<qbf::BadGet>([&] {
+          received({}, {{"r", value}});
+        }),
+        AllOf(StartsWith("lang::core::Constant\n"), HasSubstr("argument 'r' of the instance 'outer.inner'")))
+        << value;
+  }
   // Found only when the numbers are mapped, but before any is written.
   for (Constant const& constant : {Constant(3), Constant(lang::core::Tuple{{1.0}})}) {
     Vectors flat = unset_flat({});

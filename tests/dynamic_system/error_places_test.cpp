@@ -184,13 +184,13 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
         "In the subsystem 'Leaf', of which the bundle has the instances 'm1.b', 'm2.b', 'm3.b' and 2 more."}},
       {"argument of two parameters",
        [] { return compile_error(leaf_argument(std::plus())); },
-       {unsupported("mid.b", "p + q")}},
+       {"lang::core::Constant", unsupported("mid.b", "p + q")}},
       {"argument of one parameter, computed",
        [] { return compile_error(leaf_argument([](auto const& p, auto const&) { return 2.0 * p; })); },
        {unsupported("mid.b", "2 * p")}},
       {"argument three levels deep",
        [] { return compile_error(under_outer(leaf_argument(std::multiplies()))); },
-       {unsupported("outer.mid.b", "p * q")}},
+       {"lang::core::Constant", unsupported("outer.mid.b", "p * q")}},
       {"intermediate out of reach",
        [] {
          SystemBuilder top;
