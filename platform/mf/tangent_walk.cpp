@@ -71,8 +71,8 @@ void append_collected(Tangents& sum, Tangents& addend) {
 /// In each direction, the tangent is the sum of the operands' tangents in their order, grouped as the node
 /// groups them: what differentiating by that direction alone would give, whatever other directions there are.
 /// The terms of one direction in a list add up from the left, so a list is collected before it follows
-/// others. Since a + b is b + a to the bit, what the operands before the one that is taken over contribute
-/// can follow its terms, once it is added up.
+/// others. Since a + b is b + a to the bit, the operands before the one whose list is taken over are added up
+/// on their own, and their sum then follows its terms.
 Tangents sum_over_operands(TypedNode const& node, std::span<Tangents> operands) {
   auto const isUnchanged = [&](std::size_t k) {
     return passes_unchanged(node.e, k) && operands[k].type == node.type;
