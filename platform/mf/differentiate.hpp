@@ -29,6 +29,10 @@ using IdDifferentiator = std::function<Derivatives(Differentiate const&, ValuePa
 /// derivatives at their corners. External functions, and lookups by their grids, are differenced centrally.
 /// Only what is real has a derivative. An early node raises a `ModelError`.
 ///
+/// The derivative by one element has the same bits whatever other variables there are: a sum's derivative
+/// adds up those of its operands in their order, grouped as the sum is. So the rows that a parent
+/// differentiates by the states of its instances alone agree with the same rows in a system written out flat.
+///
 /// One object serves one thread, and differentiates what its inputs share only once; copies are independent.
 class Differentiate {
  public:

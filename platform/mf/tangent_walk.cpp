@@ -60,28 +60,53 @@ bool passes_unchanged(Expression const& e, std::size_t k) {
   return node && (node->id == OpId::sum || (node->id == OpId::difference && k == 0));
 }
 
+/// Appends the terms of `addend`, one for each direction.
+void append_collected(Tangents& sum, Tangents& addend) {
+  collect(addend);
+  sum.terms.insert(sum.terms.end(), addend.terms.begin(), addend.terms.end());
+}
+
 /// Adds up what each operand contributes.
+///
+/// In each direction, the tangent is the sum of the operands' tangents in their order, grouped as the node
+/// groups them: what differentiating by that direction alone would give, whatever other directions there are.
+/// The terms of one direction in a list add up from the left, so a list is collected before it follows
+/// others. Since a + b is b + a to the bit, the operands before the one whose list is taken over are added up
+/// on their own, and their sum then follows its terms.
 Tangents sum_over_operands(TypedNode const& node, std::span<Tangents> operands) {
-  // Taking over the longest list, and collecting only when it has doubled, keeps long sums linear.
-  Tangents result{node.type};
-  auto const isShorter = [](Tangents const& a, Tangents const& b) { return a.terms.size() < b.terms.size(); };
-  std::size_t const longest =
-      std::max_element(operands.begin(), operands.end(), isShorter) - operands.begin();
   auto const isUnchanged = [&](std::size_t k) {
     return passes_unchanged(node.e, k) && operands[k].type == node.type;
   };
-  if (isUnchanged(longest)) std::swap(result, operands[longest]);
-
-  for (std::size_t k = 0; k < operands.size(); ++k) {
-    if (operands[k].terms.empty()) continue;
-    if (isUnchanged(k)) {
-      result.terms.insert(result.terms.end(), operands[k].terms.begin(), operands[k].terms.end());
-      continue;
+  auto const add = [&](Tangents& sum, std::size_t k) {
+    Tangents& operand = operands[k];
+    if (operand.terms.empty()) return;
+    if (!isUnchanged(k)) {
+      collect(operand);
+      TangentRule const rule = tangent_rule(node, k);
+      for (Term const& term : operand.terms) append(sum, term, rule(term.value));
+    } else if (sum.terms.empty()) {
+      std::swap(sum, operand);
+    } else {
+      append_collected(sum, operand);
     }
-    collect(operands[k]);
-    TangentRule const rule = tangent_rule(node, k);
-    for (Term const& term : operands[k].terms) append(result, term, rule(term.value));
+  };
+
+  // Taking over the longest list, and collecting it only when it has doubled, keeps long sums near linear.
+  std::size_t taken = operands.size();
+  for (std::size_t k = 0; k < operands.size(); ++k) {
+    if (!isUnchanged(k) || operands[k].terms.empty()) continue;
+    if (taken == operands.size() || operands[k].terms.size() > operands[taken].terms.size()) taken = k;
   }
+  Tangents result{node.type};
+  std::size_t k = 0;
+  if (taken < operands.size()) {
+    Tangents before{node.type};
+    for (; k < taken; ++k) add(before, k);
+    std::swap(result, operands[taken]);
+    append_collected(result, before);
+    ++k;
+  }
+  for (; k < operands.size(); ++k) add(result, k);
   if (result.terms.size() >= 2 * result.collected) collect(result);
   return result;
 }

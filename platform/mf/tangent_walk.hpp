@@ -8,7 +8,8 @@
 
 namespace mf::core {
 
-/// The tangents of one node. There may be several terms for one direction; its tangent is their sum.
+/// The tangents of one node. There may be several terms for one direction; its tangent is their sum, taken
+/// from the left.
 struct Tangents {
   struct Term {
     std::uint32_t variable;  ///< The place among the differentiator's variables.

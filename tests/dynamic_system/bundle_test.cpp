@@ -1,9 +1,11 @@
+#include <bit>
 #include <cmath>
 #include <future>
 
 #include "fixture.hpp"
 #include "method/types.hpp"
 #include "solver/ida_driver.hpp"
+#include "support/random.hpp"
 
 namespace test {
 namespace {
@@ -487,6 +489,64 @@ TEST(Bundle, FlagsTheStatesOfItsInstancesLinearAsItsFlatFormDoes) {
          {std::pair{TV_DS_METHOD_LV, lv}, {TV_DS_METHOD_SLV, slv}, {TV_DS_METHOD_SCALABLE_LV, scalableLv}}) {
       EXPECT_EQ(copy_of(bundled.call(id).flags()), expected) << method_name(id);
       EXPECT_EQ(copy_of(written.call(id).flags()), expected) << method_name(id);
+    }
+  }
+}
+
+/// One state, which the parent mixes with its own.
+void knot(Component& c) {
+  auto const z = c->variable(c["z"], 0.5);
+  c->equation(dot(z) + z * z - 1);
+}
+
+/// Adds up the terms of the state of its instance in lists that the parent's own states make long and of
+/// different lengths. The bundle differentiates its rows by the instance's state alone, where the lists are
+/// short, and the flat form by all states at once.
+void tangle(Component& c) {
+  std::vector<Expression> x;
+  for (char const* name : {"x0", "x1", "x2", "x3", "x4", "x5"}) x.push_back(c->variable(c[name], 0.1));
+  Expression const z = c.valueOf("knot", "z");
+  Expression const four = x[0] + x[1] + x[2] + x[3];
+  Expression const mixed = z * (four + x[4] + x[5]) + (four + z + sin(z));
+  c->equation((1 + 0.1 * mixed) * dot(x[0]) + x[0]);
+  for (std::size_t k = 1; k < x.size(); ++k) c->equation(dot(x[k]) + x[k] - x[k - 1]);
+  c->constraint(mixed * x[1]);
+  c->initialEquation(mixed * dot(x[1]) + mixed);
+  c->output(c["y"], mixed);
+  c->value(c["late"], Delayed{x[2], 1 + 0.01 * mixed * mixed, Constant(0.0), 5.0});
+  c.instance("knot", "Knot", knot, {});
+}
+
+std::vector<std::uint64_t> bits_of(std::vector<double> const& values) {
+  std::vector<std::uint64_t> bits;
+  for (double const value : values) bits.push_back(std::bit_cast<std::uint64_t>(value));
+  return bits;
+}
+
+TEST(Bundle, GivesTheBitsOfTheDerivativesOfItsFlatFormByTheStatesOfItsInstances) {
+  DynamicSystemHandle const bundleSystem = DynamicSystemCompiler()(Component::bundle(tangle));
+  DynamicSystemHandle const flatSystem = DynamicSystemCompiler()(Component::flat(tangle));
+  Evaluator bundle(*bundleSystem), flat(*flatSystem);
+  bundle.start();
+  flat.start();
+  Random random(17);
+  for (int point = 0; point < 200 && !HasFailure(); ++point) {
+    for (std::size_t i = 0; i < flat.states().size(); ++i)
+      bundle.states()[i] = flat.states()[i] = random.between(-2, 2);
+    for (auto const& [id, pattern] : {std::pair{TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P},
+                                      {TV_DS_METHOD_DXY, TV_DS_METHOD_DXY_P},
+                                      {TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P},
+                                      {TV_DS_METHOD_DXCER, TV_DS_METHOD_DXCER_P},
+                                      {TV_DS_METHOD_DXICR, TV_DS_METHOD_DXICR_P},
+                                      {TV_DS_METHOD_DXICRM, TV_DS_METHOD_DXICRM_P},
+                                      {TV_DS_METHOD_DXTAU, TV_DS_METHOD_DXTAU_P}}) {
+      // The last column is that of the instance's state.
+      auto const expected = dense(flat.matrix(id, pattern));
+      std::size_t const rows = flat.matrix(id, pattern).pattern.numRows;
+      ASSERT_THAT(std::vector(expected.end() - rows, expected.end()), testing::Contains(testing::Ne(0)))
+          << method_name(id);
+      EXPECT_EQ(bits_of(dense(bundle.matrix(id, pattern))), bits_of(expected))
+          << method_name(id) << " at point " << point;
     }
   }
 }

@@ -197,6 +197,74 @@ TEST_F(Differentiation, CornersAndBranchesNotTakenGiveFiniteDerivatives) {
   }
 }
 
+// In one direction, the derivative of a sum is the sum of its operands' derivatives, in their order and
+// grouped as the sum groups them, whatever else is differentiated with it. Each term c·x + y_k has a state of
+// its own, so that the lists of the terms of x are long, mixed with others, and of different lengths.
+// The order shows with B = 2^53: B + 1 lies halfway between B and B + 2 and rounds to the even B, so a 1 is
+// lost when it is added to B, and kept when it is added to a small sum or to 1 - B.
+TEST_F(Differentiation, AddsTheTermsOfOneDirectionInTheOrderAndGroupingOfTheSum) {
+  double const B = 0x1p53;
+  VarSet variables{*as_variable(x)};
+  auto const other = [&] {
+    Expression const y = model.variable("y" + std::to_string(variables.size()));
+    variables.insert(*as_variable(y));
+    return y;
+  };
+  // B, sixteen 1s, and 1 - B, each times x.
+  auto const terms = [&] {
+    std::vector<Expression> list{B * x + other()};
+    while (list.size() < 17) list.push_back(x + other());
+    list.push_back((1 - B) * x + other());
+    return list;
+  };
+  auto const leftChain = [](std::vector<Expression> const& list) {
+    Expression sum = list.front();
+    for (std::size_t k = 1; k < list.size(); ++k) sum = sum + list[k];
+    return sum;
+  };
+  auto const rightChain = [](std::vector<Expression> const& list) {
+    Expression sum = list.back();
+    for (std::size_t k = list.size() - 1; k > 0; --k) sum = list[k - 1] + sum;
+    return sum;
+  };
+  auto const oneNode = [](std::vector<Expression> const& list) {
+    return Expression(Op(lang::core::op::Id::sum, Operands(list)));
+  };
+  auto const sumOfOthers = [&](std::size_t count) {
+    std::vector<Expression> list;
+    while (list.size() < count) list.push_back(other());
+    return oneNode(list);
+  };
+  // Sixteen 1s in the list of a sum of 20 others, and B in the longer one of a sum of 40.
+  auto const ones = [&] {
+    Expression sum = sumOfOthers(20);
+    for (int k = 0; k < 16; ++k) sum = sum + x;
+    return sum;
+  };
+  auto const large = [&] { return B * x + sumOfOthers(40); };
+
+  for (auto const& [name, e, expected] : std::vector<std::tuple<char const*, Expression, double>>{
+           // B + 1 is B, sixteen times, and B + (1 - B) is 1.
+           {"a sum of many operands", oneNode(terms()), 1},
+           {"a chain to the left", leftChain(terms()), 1},
+           // 1 + (1 - B) is 2 - B, and so on up to 17 - B; then B + (17 - B) is 17.
+           {"a chain to the right", rightChain(terms()), 17},
+           // The 1s add up to 16 first, and B + 16 is exact; B + 1 + 1 ... would be B.
+           {"a sum of sums", ones() + large(), B + 16},
+           {"a sum of sums, the longer first", large() + ones(), B + 16},
+           // 1 + 1 is 2, 2 + B is exact, and B + 2 + 1 lies halfway and rounds to the even B + 4.
+           {"a sum of many operands, the longest inside",
+            oneNode({x + other(), x + other(), large(), x + other()}), B + 4}}) {
+    SCOPED_TRACE(name);
+    // By x alone, and by x with all the others.
+    for (VarSet const& by : {VarSet{*as_variable(x)}, variables}) {
+      auto factory = SecondaryVariableFactory::build(model.system(), "der");
+      d = system_differentiator(model.system().values, factory, by, resolve, true, false, {});
+      EXPECT_EQ(simplified_derivatives(d, e).at(*as_variable(x)), Expression(expected)) << by.size();
+    }
+  }
+}
+
 TEST_F(Differentiation, SimplifyingDropsZeroBlocksAndFoldsConstantCoefficients) {
   Expression const w = model.intermediate("w", 3.0 * x - y);
   Derivatives const blocks = derivatives(ToArray(2.0 * w + y + y + (1.0 - Expression(1.0)) * dot(x)), all());
