@@ -334,15 +334,27 @@ TEST(Bundle, NamesTheInstanceOfAnErrorAmongManyOfOneSubsystem) {
 
 struct Refused {};
 
+/// Knows every function as the square root, which refuses a negative number.
+lang::core::ExternalFunctionInstance resolve_to_root(qbf::BasicZtIdPath<1> const&, lang::core::Types const&) {
+  return {{}, [](void* result, void const* arguments) {
+            double const v = **static_cast<double const* const*>(arguments);
+            if (v < 0) throw Refused{};
+            *static_cast<double*>(result) = std::sqrt(v);
+          }};
+}
+
+/// Knows every function as the sum of its six arguments.
+lang::core::ExternalFunctionInstance resolve_to_sum(qbf::BasicZtIdPath<1> const&, lang::core::Types const&) {
+  return {{}, [](void* result, void const* arguments) {
+            auto const* const terms = static_cast<double const* const*>(arguments);
+            *static_cast<double*>(result) =
+                *terms[0] + *terms[1] + *terms[2] + *terms[3] + *terms[4] + *terms[5];
+          }};
+}
+
 TEST(Bundle, LetsTheExceptionOfAnExternalFunctionInOneOfManyInstancesPassAndStaysUsable) {
   DynamicSystemCompiler compiler;
-  compiler.resolver([](auto const&, auto const&) {
-    return lang::core::ExternalFunctionInstance({}, [](void* result, void const* arguments) {
-      double const v = **static_cast<double const* const*>(arguments);
-      if (v < 0) throw Refused{};
-      *static_cast<double*>(result) = std::sqrt(v);
-    });
-  });
+  compiler.resolver(resolve_to_root);
   SystemBuilder leaf;
   auto const v = leaf.variable("v");
   leaf.equation(dot(v) + ExternalCall("root", {v}));
@@ -362,12 +374,7 @@ TEST(Bundle, LetsTheExceptionOfAnExternalFunctionInOneOfManyInstancesPassAndStay
 
 TEST(Bundle, CallsAnInstanceRightAfterAnExternalFunctionOfSixArguments) {
   DynamicSystemCompiler compiler;
-  compiler.resolver([](auto const&, auto const&) {
-    return lang::core::ExternalFunctionInstance({}, [](void* result, void const* arguments) {
-      auto const* const terms = static_cast<double const* const*>(arguments);
-      *static_cast<double*>(result) = *terms[0] + *terms[1] + *terms[2] + *terms[3] + *terms[4] + *terms[5];
-    });
-  });
+  compiler.resolver(resolve_to_sum);
   SystemBuilder leaf;
   auto const z = leaf.variable("z");
   leaf.equation(dot(z) + z * z * z);
