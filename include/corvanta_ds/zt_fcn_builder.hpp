@@ -29,14 +29,16 @@ class CORVANTA_DS_API ZtFcnBuilder {
 
   /// The text of the function `functionName`, whose outputs are `outputName` with a number and whose result
   /// is `outputName` with an "s". Empty constants are left out; if nothing else is there, the text is empty.
-  /// Without `withModes` there is no parameter m, and a mode is computed from its definition.
+  /// Without `withModes` there is no parameter m, and a mode is computed from its definition, a table lookup
+  /// in it as a `griddedInterpolant`.
   ///
   /// Throws the message `ds::CannotGenerateZENTAKFunction`, which names the objects at fault through `notes`,
-  /// if an output uses a parameter, a derived parameter, a discrete or delayed value, a sample hit or a table
-  /// lookup; `qbf::BadGet` if it uses a value of a subsystem; and `CannotGenerateZENTAKFunctionInternal` for
-  /// whatever else the language cannot express, an unknown path, and nesting more than 1,000 levels deep. A
-  /// use of an intermediate is a level besides those of its definition, so a chain of definitions such as
-  /// w_k = w_(k-1) + u takes two levels a link, and is refused from 500 links on.
+  /// if an output uses a parameter, a derived parameter, a discrete or delayed value, a sample hit, or a
+  /// table lookup itself or through an intermediate; `qbf::BadGet` if it uses a value of a subsystem; and
+  /// `CannotGenerateZENTAKFunctionInternal` for whatever else the language cannot express, an unknown path,
+  /// and nesting more than 1,000 levels deep. A use of an intermediate is a level besides those of its
+  /// definition, so a chain of definitions such as w_k = w_(k-1) + u takes two levels a link, and is refused
+  /// from 500 links on.
   std::string get(std::string const& functionName, std::string const& outputName, Expressions const& outputs,
                   mf::core::Notes const& notes, bool withModes) const;
 

@@ -47,8 +47,7 @@ bool is_empty_constant(Expression const& e) {
   return constant && empty(*constant);
 }
 
-/// `inlineModes` as in the print context.
-Faults find_faults(model::Values const& values, Expressions const& outputs, bool inlineModes) {
+Faults find_faults(model::Values const& values, Expressions const& outputs) {
   model::UsedValues collect;
   collect.propagator(custom_propagator(values));
   model::PathSet used;
@@ -61,10 +60,8 @@ Faults find_faults(model::Values const& values, Expressions const& outputs, bool
   for (model::GeneralValuePath const& path : used) {
     if (isForbidden(path)) faults.insert(origin_of(values.at(path.get<ValuePath>())));
   }
-  // Through the definitions that the text writes out, so that no table reaches the printers.
   auto const hasLookup =
-      contains_expression(is_table_lookup_call, values, true,
-                          inlineModes ? custom_propagator : model::ce_intermediate_propagator());
+      contains_expression(is_table_lookup_call, values, true, model::ce_intermediate_propagator());
   for (Expression const& output : outputs) {
     if (hasLookup(output)) faults.insert(reportable_origin(output));
   }
@@ -104,7 +101,7 @@ std::string function_body(PrintContext const& context, std::string const& output
 
 std::string ZtFcnBuilder::get(std::string const& functionName, std::string const& outputName,
                               Expressions const& outputs, model::Notes const& notes, bool withModes) const {
-  if (Faults const faults = find_faults(*values_, outputs, !withModes); !faults.empty())
+  if (Faults const faults = find_faults(*values_, outputs); !faults.empty())
     throw_cannot_generate(faults, notes);
 
   PrintContext context{

@@ -168,8 +168,20 @@ TEST_F(Printers, Arrays) {
 }
 
 TEST_F(Printers, Calls) {
-  Expression const a = model.intermediate("a", 1);
+  auto const named = [&](char const* name, double value) { return model.intermediate(name, value); };
+  Expression const a = named("a", 1), b = named("b", 2), c = named("c", 3), d = named("d", 4),
+                   e = named("e", 5);
+  Expression const lookup = Call(Function::lookup1d(), {x, u, x});
+  std::string const tail = R"(, "linear", "linear"); )";
   expectTexts({
+      {Call(Function::lookup1d(), {a, b, c}),
+       "tmp1 = (2); tmp2 = (1); tmp4 = (3); tmp3 = griddedInterpolant(tmp2, tmp1" + tail + "tmp3(tmp4)"},
+      {Call(Function::lookup2d(), Expressions{a, b, c, d, e}),
+       "tmp1 = (3); tmp2 = (2); tmp3 = (1); tmp5 = (5); tmp6 = (4); tmp4 = griddedInterpolant({tmp3, tmp2}, "
+       "tmp1" +
+           tail + "tmp4(tmp6, tmp5)"},
+      {lookup + lookup, "tmp1 = griddedInterpolant(x(1), u(1)" + tail +
+                            "tmp2 = griddedInterpolant(x(1), u(1)" + tail + "(tmp1(x(1)) + tmp2(x(1)))"},
       {callOf("@(a) a{p{q}}", a) + callOf("@(a) a{p{q}}", u),
        "tmp1 = @(a) a; tmp2 = (1); (tmp1(tmp2) + tmp1(u(1)))"},
       // The function and its value at 0 are two things.
@@ -194,9 +206,8 @@ TEST_F(Printers, RefuseWhatTheLanguageCannotExpress) {
                                          ValuePath("undefined"),
                                          model.parameter("p"),
                                          model.value("cache", Cache{x}),
-                                         Call(Function::lookup1d(), {x, u, x}),
-                                         Call(Function::lookup2d(), Expressions{x, x, u, x, x}),
-                                         Call(Function::lookup1d().slope(0), {x, u, x}),
+                                         Call(Function::lookup1d(), {x, x}),
+                                         Call(Function::lookup2d(), {x, x, x}),
                                          callOf("@(a) a{}", {}),
                                          callOf("@(a) a}}", x),
                                          callOf("@(a) a}{", x),
@@ -213,6 +224,9 @@ TEST_F(Printers, GoAsDeepAsPromisedAndNoDeeper) {
       [&](Expression const& e) { return e + x; },
       [&](Expression const& e) { return ArrayIndex(Constant(0), e); },
       [&](Expression const& e) { return ArrayConditional(ToArray(on), e, e); },
+      [&](Expression const& e) {
+        return Call(Function::lookup1d(), {x, x, e});
+      },
       [&](Expression const& e) {
         return model.intermediate("w" + std::to_string(model.system().values.size()), e);
       }};

@@ -106,11 +106,11 @@ TEST_F(FunctionText, NamesTheObjectsThatItCannotCompute) {
   EXPECT_EQ(culprits({at(from("Table"), lookup)}), "'Table'\n");
   EXPECT_EQ(culprits({at(from("User"), 2 * model.intermediate("looked", at(from("Table"), lookup)))}),
             "'User'\n");
-  // A mode is written out only where the function has no parameter m. This one is the third, after "on" and
-  // "above".
+  // The search for tables follows intermediates but not modes. A mode, the third after "on" and "above", is
+  // written out only where the function has no parameter m, and then so is its table.
   Expression const switched = at(from("Switch"), select(model.mode("high", lookup > 0.5), x, 0));
   EXPECT_THAT(culprits({switched}), testing::HasSubstr("conditional(m(3),x(1),(0))"));
-  EXPECT_EQ(culprits({switched}, false), "'Switch'\n");
+  EXPECT_THAT(culprits({switched}, false), testing::HasSubstr(" = griddedInterpolant("));
 }
 
 TEST_F(FunctionText, TakesAChainOfDefinitionsOf499LinksAndNoMore) {
