@@ -297,7 +297,7 @@ TEST(Bundle, GivesWhatItsFlatFormGivesForRunsOfInstancesOfOneSubsystem) {
   expect_same_results(bundle, flat);
 }
 
-/// `count` instances of "Leaf", named `stem` and their position.
+/// `count` instances of `subsystem`, named `stem` and their position.
 void add_instances(SystemBuilder& model, char const* stem, std::size_t count, char const* subsystem) {
   for (std::size_t i = 0; i < count; ++i) model.instance((stem + std::to_string(i)).c_str(), {subsystem});
 }
