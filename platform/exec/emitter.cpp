@@ -271,17 +271,23 @@ class Emitter : Xbyak::CodeGenerator {
     Operand const array = program_.resources->routineArguments;
     lea(rdi, ptr[address_(array)]);
     lea(rsi, ptr[address_(array + routine.arguments.size())]);
-    lea(rdx, ptr[address_({Area::scratch, 0, Storage::boolean, program_.resources->calleeScratch})]);
-    callCallee(*routine.callee);
+    callCallee(*routine.callee, [&] {
+      return address_({Area::scratch, 0, Storage::boolean, program_.resources->calleeScratch});
+    });
   }
 
-  /// With the array of arguments in rdi, that of results in rsi and the scratch space in rdx.
-  void callCallee(Executable const& callee) {
-    lea(rcx, ptr[rdx + static_cast<std::uint32_t>(callee.resources->scratchBytes)]);
-    mov(r8, parameter(Parameter::exception));
+  /// With the array of arguments in rdi and that of results in rsi; `scratch()` gives the address of the
+  /// scratch space of callees. A callee gets only the parameters that it reads: scratch space and spill
+  /// slots if it has any, and the place of an exception if it runs a routine, which is all that can fail.
+  template <class Scratch>
+  void callCallee(Executable const& callee, Scratch const& scratch) {
+    std::size_t const scratchBytes = callee.resources->scratchBytes;
+    if (scratchBytes + callee.spillBytes > 0) lea(rdx, ptr[scratch()]);
+    if (callee.spillBytes > 0) lea(rcx, ptr[rdx + static_cast<std::uint32_t>(scratchBytes)]);
+    bool const canFail = !callee.resources->routines.empty();
+    if (canFail) mov(r8, parameter(Parameter::exception));
     call(qword[rip + callees_[&callee]]);
-    // A program that runs no routine cannot fail.
-    if (callee.resources->routines.empty()) return;
+    if (!canFail) return;
     test(al, al);
     jz(exit_);
   }
@@ -356,8 +362,7 @@ class Emitter : Xbyak::CodeGenerator {
     L(again);
     mov(rdi, rbx);
     lea(rsi, ptr[rbx + sizeof(void*) * first.arguments.size()]);
-    lea(rdx, ptr[rbx + fromArray(resources.calleeScratch)]);
-    callCallee(*first.callee);
+    callCallee(*first.callee, [&] { return rbx + fromArray(resources.calleeScratch); });
     for (std::size_t slot = 0; slot + 1 < run.strides.size(); ++slot) {
       if (run.strides[slot] != 0) add(qword[rbx + sizeof(void*) * slot], run.strides[slot]);
     }
