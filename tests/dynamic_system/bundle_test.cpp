@@ -158,11 +158,11 @@ class Plant : public testing::Test {
   Evaluator flat{*flatSystem};
 };
 
-/// Checks that a bundle and its flat form give the same numbers, and that each matrix holds some.
+/// Checks that a bundle and its flat form give the same numbers, to the bit, and that each matrix holds some.
 void expect_same_results(Evaluator& bundle, Evaluator& flat) {
   for (auto const id : {TV_DS_METHOD_F, TV_DS_METHOD_Y, TV_DS_METHOD_X_INITIAL, TV_DS_METHOD_CER,
                         TV_DS_METHOD_ICR, TV_DS_METHOD_ZC, TV_DS_METHOD_OBS}) {
-    EXPECT_THAT(reals(bundle, id), Pointwise(DoubleNear(1e-13), reals(flat, id))) << method_name(id);
+    EXPECT_THAT(reals(bundle, id), Pointwise(testing::Eq(), reals(flat, id))) << method_name(id);
   }
   for (auto const& [id, pattern] : {std::pair{TV_DS_METHOD_M, TV_DS_METHOD_M_P},
                                     {TV_DS_METHOD_A, TV_DS_METHOD_A_P},
@@ -175,7 +175,7 @@ void expect_same_results(Evaluator& bundle, Evaluator& flat) {
                                     {TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P}}) {
     auto const expected = dense(flat.matrix(id, pattern));
     EXPECT_THAT(expected, testing::Contains(testing::Ne(0))) << method_name(id);
-    EXPECT_THAT(dense(bundle.matrix(id, pattern)), Pointwise(DoubleNear(1e-13), expected)) << method_name(id);
+    EXPECT_THAT(dense(bundle.matrix(id, pattern)), Pointwise(testing::Eq(), expected)) << method_name(id);
   }
   EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_NONLINEAR).flags()),
             copy_of(flat.call(TV_DS_METHOD_EQ_NONLINEAR).flags()));
