@@ -12,6 +12,7 @@
 #include "exec/emitter.hpp"
 #include "exec/module_compiler.hpp"
 #include "measure.hpp"
+#include "method/types.hpp"
 #include "models.hpp"
 #include "solver/evaluator.hpp"
 
@@ -115,7 +116,7 @@ double bundle_ratio(char const* what, TvDsMethodId id, std::size_t count = cells
 /// the compiles: a bundle compiles its subsystems before their parents, so the top comes last.
 class CodeSizes : public exec::core::ModuleCompilerFactory {
  public:
-  explicit CodeSizes(char const* method) : method_(method) {}
+  explicit CodeSizes(TvDsMethodId method) : method_(corvanta::compiler::core::method_name(method).str()) {}
 
   std::unique_ptr<exec::core::ModuleCompiler> makeModuleCompiler(std::size_t numThreads) const override {
     return std::make_unique<Compiler>(native_.makeModuleCompiler(numThreads), method_, *sizes_);
@@ -162,7 +163,7 @@ class CodeSizes : public exec::core::ModuleCompilerFactory {
 /// The bytes of the machine code of the top's F, in a parent with one state of its own and many instances.
 double bundle_code_growth() {
   auto const bytes = [](std::size_t count) {
-    CodeSizes sizes("F");
+    CodeSizes sizes(TV_DS_METHOD_F);
     DynamicSystemCompiler compiler;
     compiler.moduleCompilerFactory(sizes);
     compiler(coupled_chain_bundle(count, cellSize));

@@ -5,6 +5,7 @@
 #include "fixture.hpp"
 #include "method/types.hpp"
 #include "solver/ida_driver.hpp"
+#include "support/method_checks.hpp"
 #include "support/random.hpp"
 
 namespace test {
@@ -540,13 +541,8 @@ TEST(Bundle, GivesTheBitsOfTheDerivativesOfItsFlatFormByTheStatesOfItsInstances)
   for (int point = 0; point < 200 && !HasFailure(); ++point) {
     for (std::size_t i = 0; i < flat.states().size(); ++i)
       bundle.states()[i] = flat.states()[i] = random.between(-2, 2);
-    for (auto const& [id, pattern] : {std::pair{TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P},
-                                      {TV_DS_METHOD_DXY, TV_DS_METHOD_DXY_P},
-                                      {TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P},
-                                      {TV_DS_METHOD_DXCER, TV_DS_METHOD_DXCER_P},
-                                      {TV_DS_METHOD_DXICR, TV_DS_METHOD_DXICR_P},
-                                      {TV_DS_METHOD_DXICRM, TV_DS_METHOD_DXICRM_P},
-                                      {TV_DS_METHOD_DXTAU, TV_DS_METHOD_DXTAU_P}}) {
+    for (auto const& [id, pattern, of, by] : derivative_methods()) {
+      if (by != TV_DS_INPUT_STATES) continue;
       // The last column is that of the instance's state.
       auto const expected = dense(flat.matrix(id, pattern));
       std::size_t const rows = flat.matrix(id, pattern).pattern.numRows;

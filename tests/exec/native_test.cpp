@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "exec/arithmetic.hpp"
+#include "exec/emitter.hpp"
 #include "exec/module_compiler.hpp"
 #include "exec/routines.hpp"
 #include "exec/schedule.hpp"
@@ -119,6 +120,36 @@ TEST(NativeCode, NestedCallsFromManyThreadsAllocateNothingOnceWarm) {
       EXPECT_EQ(allocations, before);
     });
   }
+}
+
+TEST(NativeCode, CallsOfOneCalleeAlongAnArrayRunInALoop) {
+  Graph innerGraph;
+  Operand const twice = Arithmetic(innerGraph).apply(Id::product, input, innerGraph.literal(2));
+  Native const inner(std::move(innerGraph), twice);
+  lang::core::ExternalFunctionInstance const callee({}, inner.function());
+  // The callee on each element of the input, each result in its place in the output.
+  auto const program = [&](std::size_t count) {
+    Graph graph;
+    std::vector<Operand> results;
+    for (std::size_t i = 0; i < count; ++i)
+      results.push_back(call_with_addresses(graph, callee, {input + i})[0]);
+    Goal const goal{.effect = graph.takeEffect(),
+                    .type = lang::core::matrix_type(count, 1),
+                    .results = {Elements(std::move(results))}};
+    return std::make_shared<Program>(schedule(std::move(graph), goal));
+  };
+
+  auto const many = program(300);
+  // Beyond a few calls, where the displacements of the scratch space grow to four bytes, not at all.
+  EXPECT_EQ(emit(*many).bytes.size(), emit(*program(20)).bytes.size());
+  auto const compiler = NativeModuleCompilerFactory().makeModuleCompiler(1);
+  compiler->add(0, ExecId("module"), Module(ExecId("f"), Function(lang::core::matrix_type(300, 1), many)));
+  auto const modules = compiler->finish();
+  std::vector<double> in(300), out(300), expected(300);
+  for (std::size_t i = 0; i < in.size(); ++i) expected[i] = 2 * (in[i] = 0.5 + static_cast<double>(i));
+  double const* const arguments = in.data();
+  modules->lookup(ExecId("module"), ExecId("f"))(out.data(), &arguments);
+  EXPECT_EQ(out, expected);
 }
 
 TEST(NativeCode, ItsPagesAreNotWritableAndGoWithIt) {
