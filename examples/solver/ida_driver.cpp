@@ -383,6 +383,15 @@ class Simulation::Run {
   /// Settles the modes, takes every update once and settles the modes on the new discrete values, then goes
   /// on from consistent algebraic states.
   void event() {
+    // A crossing that an event leaves at its root, such as a floor that is watched in both directions, would
+    // bring the next event at once, and time would stand still.
+    bool const atOnce =
+        !eventTimes.empty() && time_ - eventTimes.back() < 1e-10 * std::max(1.0, std::abs(time_));
+    eventsAtOnce_ = atOnce ? eventsAtOnce_ + 1 : 0;
+    if (eventsAtOnce_ == 100) {
+      throw std::runtime_error("The events follow each other without end at t = " + std::to_string(time_) +
+                               ".");
+    }
     eventTimes.push_back(time_);
     load(time_);
     e_.updateModes();
@@ -469,6 +478,7 @@ class Simulation::Run {
   std::vector<int> directions_;
   std::vector<Sample> samples_;
   std::set<double> breakpoints_;
+  int eventsAtOnce_ = 0;  ///< Events, each of which came at once after the one before.
   SignalHistory history_;
   std::exception_ptr failure_;
   std::string message_;  ///< The last thing that IDA had to say.

@@ -143,7 +143,7 @@ std::vector<Case> cases() {
       {"RelayThroughModes", relay(true), {{lastSwitch + 0.1, afterRelay}}, relay_switches(), 1e-8},
       {"RelayThroughADiscreteValue", relay(false), {{lastSwitch + 0.1, afterRelay}}, relay_switches(), 1e-8},
       {"SwitchWhereTheRelationHoldsWithEquality", switch_at_five(), {{10, 5}}, {5}, 1e-9},
-      {"DelayWithAHistoryOfTime", delayed_decay(), {{1, 0.5}, {2, -1.0 / 3}, {3, -3.0 / 8}}, {}, 1e-8},
+      {"DelayWithAHistoryOfTime", delayed_decay(), {{1, 0.5}, {2, -1.0 / 3}, {3, -3.0 / 8}}, {}, 1e-9},
   };
 }
 
