@@ -243,7 +243,11 @@ class Simulation::Run {
           offsets[i] >= time_ || periods[i] <= 0 ? 0 : std::ceil((time_ - offsets[i]) / periods[i]);
       samples_.push_back({offsets[i], periods[i], due});
     }
-    for (double const delay : delays_) breakpoints_.insert(time_ + delay);
+    for (double const delay : delays_) {
+      if (!(delay > 0))
+        throw std::invalid_argument("A delay time is not positive: " + std::to_string(delay) + ".");
+      breakpoints_.insert(time_ + delay);
+    }
 
     // The last point of the history must lie no later than a delay before the end of the step.
     double maxStep = settings.maxStep;

@@ -150,5 +150,16 @@ std::vector<Case> cases() {
 INSTANTIATE_TEST_SUITE_P(Models, Events, testing::ValuesIn(cases()),
                          [](testing::TestParamInfo<Case> const& info) { return info.param.name; });
 
+TEST(Delays, NeedATimeThatIsPositive) {
+  SystemBuilder model;
+  auto const x = model.variable("x", 1.0);
+  model.equation(dot(x) + model.value("now", Delayed{x, 0.0, 1.0, 1.0}));
+  auto const system = DynamicSystemCompiler()(model.system());
+  Evaluator evaluator(*system);
+  evaluator.start();
+  EXPECT_THAT(error_text<std::invalid_argument>([&] { Simulation{evaluator}; }),
+              HasSubstr("not positive: 0"));
+}
+
 }  // namespace
 }  // namespace test
