@@ -117,7 +117,7 @@ void Evaluator::start(Parameters parameters, double startTime) {
   for (std::size_t round = 0; round <= reals_[TV_DS_INPUT_STATES].size(); ++round) {
     if (!store(TV_DS_METHOD_X_INITIAL, TV_DS_INPUT_STATES)) break;
   }
-  store(TV_DS_METHOD_DELAY_HISTORY, TV_DS_INPUT_DELAYED);
+  std::ranges::copy(history(startTime), reals_[TV_DS_INPUT_DELAYED].begin());
   updateModes();
 }
 
@@ -131,6 +131,28 @@ void Evaluator::updateModes() {
     if (!changed) return;
   }
   throw std::runtime_error("The modes do not settle.");
+}
+
+std::vector<double> Evaluator::delayTimes() {
+  std::span<double const> const taus = call(TV_DS_METHOD_TAU).reals();
+  std::size_t const count = reals_[TV_DS_INPUT_DELAYED].size();
+  if (taus.size() == count) return {taus.begin(), taus.end()};
+  // A delayed array value with one delay time has fewer; so far only one such value is understood.
+  if (taus.size() == 1) return std::vector<double>(count, taus.front());
+  throw std::invalid_argument("The delay times do not say which delayed value each belongs to.");
+}
+
+std::vector<double> Evaluator::history(double time) {
+  std::vector<double> const taus = delayTimes();
+  std::vector<double> values(taus.size());
+  double const now = this->time();
+  // The history is an expression of time: each delayed value asks it about its own moment in the past.
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    this->time() = time - taus[i];
+    values[i] = call(TV_DS_METHOD_DELAY_HISTORY).reals()[i];
+  }
+  this->time() = now;
+  return values;
 }
 
 Result const& Evaluator::call(TvDsMethodId id) {

@@ -86,6 +86,11 @@ class Evaluator {
   void start(Parameters parameters = {}, double startTime = 0);
   /// Recomputes modes and caches until they agree with each other. Throws if they never do.
   void updateModes();
+  /// The delay time of each delayed value, as TAU gives it now: one for each element of input 10.
+  std::vector<double> delayTimes();
+  /// The delayed values that the history gives at `time`: DELAY_HISTORY with the time set to `time - TAU`.
+  /// The time is as it was afterwards.
+  std::vector<double> history(double time);
 
   /// Calls a method. The result stays until the next call of the same method.
   Result const& call(TvDsMethodId id);

@@ -5,8 +5,10 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <ida/ida.h>
 #include <nvector/nvector_serial.h>
@@ -60,6 +62,19 @@ void subtract_mass_jacobian(Evaluator& e, DenseMatrix sum, Vector slope) {
     auto const column = std::upper_bound(m.jc, m.jc + m.numColumns, static_cast<std::int32_t>(k)) - m.jc - 1;
     sum(m.ir[k], state) -= value * slope[column];
   });
+}
+
+/// result = f - M x'
+void residual_of(Evaluator& e, Vector slope, Vector result) {
+  right_hand_side(e, result);
+  add_product(result, -1, mass_matrix(e), slope);
+}
+
+/// d residual / dx + cj * d residual / dx', into a matrix that IDA has cleared.
+void residual_jacobian(Evaluator& e, double cj, Vector slope, DenseMatrix result) {
+  add_rhs_jacobian(e, result, 1);
+  subtract_mass_jacobian(e, result, slope);
+  add(result, -cj, mass_matrix(e));
 }
 
 /// Owns what a SUNDIALS constructor returned.
@@ -127,20 +142,12 @@ struct Problem {
   }
 
   static int residual(double t, N_Vector x, N_Vector slope, N_Vector result, void* self) {
-    return at(self, t, x, [&](Evaluator& e) {
-      right_hand_side(e, view(result));
-      add_product(view(result), -1, mass_matrix(e), view(slope));
-    });
+    return at(self, t, x, [&](Evaluator& e) { residual_of(e, view(slope), view(result)); });
   }
 
-  /// d residual / dx + cj * d residual / dx', into a matrix that IDA has cleared.
   static int jacobian(double t, double cj, N_Vector x, N_Vector slope, N_Vector, SUNMatrix result, void* self,
                       N_Vector, N_Vector, N_Vector) {
-    return at(self, t, x, [&](Evaluator& e) {
-      add_rhs_jacobian(e, view(result), 1);
-      subtract_mass_jacobian(e, view(result), view(slope));
-      add(view(result), -cj, mass_matrix(e));
-    });
+    return at(self, t, x, [&](Evaluator& e) { residual_jacobian(e, cj, view(slope), view(result)); });
   }
 
   static void noteMessage(int, char const*, char const*, char* text, void* self) {
@@ -158,7 +165,337 @@ double largest_magnitude(std::span<double const> values) {
   return largest;
 }
 
+/// What DELAY_SIGNAL gave after each step, from which the delayed values are read. Each restart begins a new
+/// stretch, and a value is interpolated within one stretch only: where two meet, the signal may have a kink.
+class SignalHistory {
+ public:
+  void beginStretch() { stretches_.push_back(times_.size()); }
+  void record(double time, std::span<double const> signal) {
+    times_.push_back(time);
+    values_.insert(values_.end(), signal.begin(), signal.end());
+  }
+
+  /// Element `i` of the signal at `time`, from the cubic through the four points of its stretch nearest to
+  /// it.
+  double at(double time, std::size_t i) const {
+    std::size_t const width = values_.size() / times_.size();
+    auto const after = static_cast<std::size_t>(std::ranges::upper_bound(times_, time) - times_.begin());
+    std::size_t const point = after == 0 ? 0 : after - 1;
+    auto const stretch = std::ranges::upper_bound(stretches_, point) - 1;
+    std::size_t const first = *stretch, end = stretch + 1 == stretches_.end() ? times_.size() : stretch[1];
+    std::size_t const low =
+        std::clamp(after < 2 ? 0 : after - 2, first, std::max(first, end - std::min(end, 4UL)));
+    std::size_t const high = std::min(low + 4, end);
+    double value = 0;
+    for (std::size_t j = low; j < high; ++j) {
+      double weight = 1;
+      for (std::size_t k = low; k < high; ++k) {
+        if (k != j) weight *= (time - times_[k]) / (times_[j] - times_[k]);
+      }
+      value += weight * values_[j * width + i];
+    }
+    return value;
+  }
+
+ private:
+  std::vector<double> times_;
+  std::vector<double> values_;  ///< Point by point.
+  std::vector<std::size_t> stretches_;
+};
+
+/// The new values of discrete values from the two slots of their updates: the first slot whose flag holds,
+/// and slot 1 where neither does. A plain update has the same value in both slots and false flags.
+template <class T>
+std::vector<T> take_updates(std::span<T> first, std::span<bool> firstFlags, std::span<T> second,
+                            std::span<bool> secondFlags) {
+  std::vector<T> values(first.begin(), first.end());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (secondFlags[i] && !firstFlags[i]) values[i] = second[i];
+  }
+  return values;
+}
+
 }  // namespace
+
+class Simulation::Run {
+ public:
+  Run(Evaluator& evaluator, IdaSettings const& settings)
+      : e_(evaluator),
+        workspace_(checked_size(evaluator)),
+        states_(evaluator.states().begin(), evaluator.states().end()),
+        slope_(states_.size()),
+        x_(workspace_.wrap(states_)),
+        xDot_(workspace_.wrap(slope_)),
+        time_(evaluator.time()),
+        startTime_(time_),
+        delays_(evaluator.delayTimes()) {
+    if (!solver_) throw std::bad_alloc();
+    TvDynamicSystem const& system = e_.system();
+    for (auto const& crossing :
+         std::span(system.zeroCrossingElements, system.counts.numZeroCrossingElements)) {
+      directions_.push_back(crossing.zcType == TV_ZC_RISING ? 1 : crossing.zcType == TV_ZC_FALLING ? -1 : 0);
+    }
+    std::span<double const> const offsets = e_.call(TV_DS_METHOD_SAMPLE_OFFSET).reals();
+    std::span<double const> const periods = e_.call(TV_DS_METHOD_SAMPLE_PERIOD).reals();
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      // A hit at the start time fires at the start.
+      double const due =
+          offsets[i] >= time_ || periods[i] <= 0 ? 0 : std::ceil((time_ - offsets[i]) / periods[i]);
+      samples_.push_back({offsets[i], periods[i], due});
+    }
+    for (double const delay : delays_) {
+      if (!(delay > 0))
+        throw std::invalid_argument("A delay time is not positive: " + std::to_string(delay) + ".");
+      breakpoints_.insert(time_ + delay);
+    }
+
+    // The last point of the history must lie no later than a delay before the end of the step.
+    double maxStep = settings.maxStep;
+    for (double const delay : delays_) maxStep = maxStep > 0 ? std::min(maxStep, delay) : delay;
+    std::vector<double> differential(states_.size());
+    QbSparsityPattern const& mass = mass_matrix(e_).pattern;
+    for (std::size_t j = 0; j < differential.size(); ++j) differential[j] = mass.jc[j + 1] > mass.jc[j];
+    auto const id = workspace_.wrap(differential);
+    check(IDASetErrHandlerFn(ida(), Run::noteMessage, this), "IDASetErrHandlerFn");
+    check(IDAInit(ida(), Run::residual, time_, x_.get(), xDot_.get()), "IDAInit");
+    check(IDASetUserData(ida(), this), "IDASetUserData");
+    check(IDASStolerances(ida(), settings.relativeTolerance, settings.absoluteTolerance), "IDASStolerances");
+    check(IDASetLinearSolver(ida(), workspace_.linearSolver(), workspace_.matrix()), "IDASetLinearSolver");
+    check(IDASetJacFn(ida(), Run::jacobian), "IDASetJacFn");
+    check(IDASetMaxStep(ida(), maxStep), "IDASetMaxStep");
+    check(IDASetMaxNumSteps(ida(), -1), "IDASetMaxNumSteps");
+    check(IDASetId(ida(), id.get()), "IDASetId");
+    if (!directions_.empty()) {
+      check(IDARootInit(ida(), static_cast<int>(directions_.size()), Run::crossings), "IDARootInit");
+      check(IDASetRootDirection(ida(), directions_.data()), "IDASetRootDirection");
+    }
+    restart();
+    if (hitsDue()) event();
+  }
+
+  void advance(double endTime) {
+    while (time_ < endTime) {
+      double const stop = std::min({endTime, nextHit(), nextBreakpoint()});
+      check(IDASetStopTime(ida(), stop), "IDASetStopTime");
+      int const flag = IDASolve(ida(), stop, &time_, x_.get(), xDot_.get(), IDA_ONE_STEP);
+      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+      if (flag < 0) throw std::runtime_error("The solver gave up. " + message_);
+      load(time_);
+      record();
+      if (flag == IDA_ROOT_RETURN) {
+        crossing();
+      } else if (flag == IDA_TSTOP_RETURN && hitsDue()) {
+        event();
+      } else if (flag == IDA_TSTOP_RETURN && time_ == nextBreakpoint()) {
+        restart();
+      }
+    }
+    load(time_);
+  }
+
+  std::vector<double> eventTimes;
+
+ private:
+  struct Sample {
+    double offset;
+    double period;
+    double count;  ///< Of the next hit, from 0.
+    double next() const {
+      return period > 0 || count == 0 ? offset + count * period : std::numeric_limits<double>::infinity();
+    }
+  };
+
+  struct FreeSolver {
+    void operator()(void* memory) const { IDAFree(&memory); }
+  };
+  using OwnedVector = decltype(std::declval<Workspace const&>().wrap({}));
+
+  static std::size_t checked_size(Evaluator& e) {
+    std::size_t const size = e.states().size();
+    if (size == 0 || size != e.system().counts.numEquationElements) {
+      throw std::invalid_argument("The system needs states, and one equation for each.");
+    }
+    return size;
+  }
+
+  void* ida() const { return solver_.get(); }
+
+  /// Puts the time, the states and the delayed values at `time` into the inputs.
+  void load(double time) { load(time, states_); }
+  void load(double time, std::span<double const> states) {
+    e_.time() = time;
+    std::ranges::copy(states, e_.states().begin());
+    std::span<double> const delayed = e_.reals(TV_DS_INPUT_DELAYED);
+    std::vector<double> past;
+    for (std::size_t i = 0; i < delayed.size(); ++i) {
+      if (time - delays_[i] >= startTime_) {
+        delayed[i] = history_.at(time - delays_[i], i);
+        continue;
+      }
+      if (past.empty()) past = e_.history(time);
+      delayed[i] = past[i];
+    }
+  }
+
+  void record() {
+    if (!delays_.empty()) history_.record(time_, e_.call(TV_DS_METHOD_DELAY_SIGNAL).reals());
+  }
+
+  double nextHit() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (Sample const& sample : samples_) next = std::min(next, sample.next());
+    return next;
+  }
+
+  double nextBreakpoint() const {
+    return breakpoints_.empty() ? std::numeric_limits<double>::infinity() : *breakpoints_.begin();
+  }
+
+  /// Sets input 7 for the sample hits due now, and tells whether there are any.
+  bool hitsDue() {
+    std::span<std::int32_t> const hits = e_.integers(TV_DS_INPUT_SAMPLE_HITS);
+    bool any = false;
+    for (std::size_t i = 0; i < samples_.size(); ++i) {
+      hits[i] = samples_[i].next() <= time_;
+      if (hits[i]) samples_[i].count += 1;
+      any |= hits[i] != 0;
+    }
+    return any;
+  }
+
+  /// Moves from a root to just past it, where each crossing that was found has its new sign, then takes the
+  /// event there. At the root itself a relation may hold with equality and so keep its old value.
+  void crossing() {
+    std::vector<int> found(directions_.size());
+    check(IDAGetRootInfo(ida(), found.data()), "IDAGetRootInfo");
+    double const root = time_;
+    std::vector<double> const atRoot = states_;
+    double const smallest = std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(root));
+    for (double past = smallest;; past *= 2) {
+      time_ = root + past;
+      for (std::size_t j = 0; j < states_.size(); ++j) states_[j] = atRoot[j] + past * slope_[j];
+      load(time_);
+      std::span<double const> const values = e_.call(TV_DS_METHOD_ZC).reals();
+      bool passed = true;
+      for (std::size_t i = 0; i < found.size(); ++i) passed &= found[i] == 0 || found[i] * values[i] > 0;
+      if (passed) break;
+      if (past > 1e6 * smallest) throw std::runtime_error("A zero crossing keeps its sign past its root.");
+    }
+    event();
+  }
+
+  /// Settles the modes, takes every update once and settles the modes on the new discrete values, then goes
+  /// on from consistent algebraic states.
+  void event() {
+    // A crossing that an event leaves at its root, such as a floor that is watched in both directions, would
+    // bring the next event at once, and time would stand still.
+    bool const atOnce =
+        !eventTimes.empty() && time_ - eventTimes.back() < 1e-10 * std::max(1.0, std::abs(time_));
+    eventsAtOnce_ = atOnce ? eventsAtOnce_ + 1 : 0;
+    if (eventsAtOnce_ == 100) {
+      throw std::runtime_error("The events follow each other without end at t = " + std::to_string(time_) +
+                               ".");
+    }
+    eventTimes.push_back(time_);
+    load(time_);
+    e_.updateModes();
+    std::vector const reals = take_updates(
+        e_.call(TV_DS_METHOD_UPDATE1_REAL).reals(), e_.call(TV_DS_METHOD_UPDATE1_REAL_FLAG).flags(),
+        e_.call(TV_DS_METHOD_UPDATE2_REAL).reals(), e_.call(TV_DS_METHOD_UPDATE2_REAL_FLAG).flags());
+    std::vector const integers = take_updates(e_.call(TV_DS_METHOD_UPDATE1_NON_REAL).integers(),
+                                              e_.call(TV_DS_METHOD_UPDATE1_NON_REAL_FLAG).flags(),
+                                              e_.call(TV_DS_METHOD_UPDATE2_NON_REAL).integers(),
+                                              e_.call(TV_DS_METHOD_UPDATE2_NON_REAL_FLAG).flags());
+    std::ranges::copy(reals, e_.reals(TV_DS_INPUT_REAL_DISCRETES).begin());
+    std::ranges::copy(integers, e_.integers(TV_DS_INPUT_NON_REAL_DISCRETES).begin());
+    e_.updateModes();
+    std::ranges::fill(e_.integers(TV_DS_INPUT_SAMPLE_HITS), 0);
+    for (double const delay : delays_) breakpoints_.insert(time_ + delay);
+    restart();
+  }
+
+  /// Begins a new step from the time and the differential states as they are, solving for the algebraic
+  /// states. At a breakpoint of a delay, the next one lies a delay later.
+  void restart() {
+    while (nextBreakpoint() <= time_) {
+      double const reached = nextBreakpoint();
+      breakpoints_.erase(breakpoints_.begin());
+      for (double const delay : delays_) breakpoints_.insert(reached + delay);
+    }
+    check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
+    double const ahead = time_ + 1e-3 * std::max(1.0, std::abs(time_));
+    int const flag = IDACalcIC(ida(), IDA_YA_YDP_INIT, ahead);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    if (flag < 0) throw std::runtime_error("No consistent algebraic states were found. " + message_);
+    check(IDAGetConsistentIC(ida(), x_.get(), xDot_.get()), "IDAGetConsistentIC");
+    load(time_);
+    e_.updateModes();
+    // IDA leaves the slopes of the algebraic states as they were, and its first steps would stumble over
+    // them.
+    std::ranges::copy(consistent_slope(e_), slope_.begin());
+    check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
+    history_.beginStretch();
+    record();
+  }
+
+  /// Moves to (t, x) and runs `step`. An exception must not cross IDA, so it waits in `failure_`.
+  template <class Step>
+  static int at(void* self, double t, N_Vector x, Step step) {
+    Run& run = *static_cast<Run*>(self);
+    try {
+      run.load(t, view(x));
+      step(run.e_);
+      return 0;
+    } catch (...) {
+      run.failure_ = std::current_exception();
+      return -1;
+    }
+  }
+
+  static int residual(double t, N_Vector x, N_Vector slope, N_Vector result, void* self) {
+    return at(self, t, x, [&](Evaluator& e) { residual_of(e, view(slope), view(result)); });
+  }
+
+  static int jacobian(double t, double cj, N_Vector x, N_Vector slope, N_Vector, SUNMatrix result, void* self,
+                      N_Vector, N_Vector, N_Vector) {
+    return at(self, t, x, [&](Evaluator& e) { residual_jacobian(e, cj, view(slope), view(result)); });
+  }
+
+  static int crossings(double t, N_Vector x, N_Vector, double* values, void* self) {
+    return at(self, t, x, [&](Evaluator& e) { std::ranges::copy(e.call(TV_DS_METHOD_ZC).reals(), values); });
+  }
+
+  static void noteMessage(int, char const*, char const*, char* text, void* self) {
+    static_cast<Run*>(self)->message_ = text;
+  }
+
+  Evaluator& e_;
+  Workspace workspace_;
+  std::vector<double> states_;  ///< Where the solver left them, or where an event moved them.
+  std::vector<double> slope_;
+  OwnedVector x_, xDot_;
+  std::unique_ptr<void, FreeSolver> solver_{IDACreate(workspace_.context())};
+  double time_;
+  double startTime_;
+  std::vector<double> delays_;  ///< Of each delayed value, as they were at the start.
+  /// Of each zero crossing, as IDA takes them: 1 rising, -1 falling, 0 either.
+  std::vector<int> directions_;
+  std::vector<Sample> samples_;
+  std::set<double> breakpoints_;
+  int eventsAtOnce_ = 0;  ///< Events, each of which came at once after the one before.
+  SignalHistory history_;
+  std::exception_ptr failure_;
+  std::string message_;  ///< The last thing that IDA had to say.
+};
+
+Simulation::Simulation(Evaluator& evaluator, IdaSettings const& settings)
+    : run_(std::make_unique<Run>(evaluator, settings)) {}
+
+Simulation::~Simulation() = default;
+
+void Simulation::advance(double endTime) { run_->advance(endTime); }
+
+std::vector<double> const& Simulation::eventTimes() const { return run_->eventTimes; }
 
 // Solves (M - h df/dx) x' = f + h df/dt for a tiny h. Where M has rank this is M x' = f. In a combination of
 // rows that has no mass, f is zero, and what remains is the time derivative of that algebraic equation.
