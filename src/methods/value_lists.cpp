@@ -1,10 +1,38 @@
 #include "methods/value_lists.hpp"
 
+#include "method/messages.hpp"
 #include "methods/messages.hpp"
 #include "mf/arithmetic.hpp"
 #include "mf/model_error.hpp"
+#include "mf/walk.hpp"
 
 namespace corvanta::compiler::core {
+namespace {
+
+/// Goes through expressions and the intermediates that they use, and throws at the first time derivative the
+/// error that compiling it would throw, which learns the intermediate that it is in.
+class TimeDerivativeSearch : public mf::core::Walk<TimeDerivativeSearch, bool> {
+ public:
+  explicit TimeDerivativeSearch(IntermediateValues const& intermediates) : intermediates_(intermediates) {}
+
+  std::optional<bool> known(Expression const& e) {
+    if (e.is<mf::core::Dot>()) throw mf::core::ModelError(method_messages::NotCompilable(e.id(), e));
+    return std::nullopt;
+  }
+
+  Expression const* definition(Expression const& e) {
+    auto const* const path = e.getIf<ValuePath>();
+    auto const* const intermediate = path ? intermediates_.lookup(*path) : nullptr;
+    return intermediate ? &intermediate->first : nullptr;
+  }
+
+  bool combine(Expression const&, std::span<bool>) { return false; }
+
+ private:
+  IntermediateValues const& intermediates_;
+};
+
+}  // namespace
 
 Expression wrapped(BuildContext const& context, Expression const& e) {
   return mf::core::as_array(e, context.expressionType()(e));
@@ -30,6 +58,18 @@ Expression with_element_count(BuildContext const& context, Expression const& e, 
                       origin ? origin : mf::core::reportable_origin(e));
   }
   return e;
+}
+
+void refuse_time_derivatives(BuildContext const& context, std::vector<ValuePath> const& observables,
+                             ObservablePart part) {
+  BuildContext::ObservableData const& data = context.observableData();
+  // One search for all, so that it goes through an intermediate that several share only once.
+  TimeDerivativeSearch search(context.intermediateValues());
+  for (ValuePath const& path : observables) {
+    Expression const& e = (data.*part)(path);
+    if (element_count(context.expressionType()(e)) == 0) continue;
+    mf::core::in_definition(path, data.origin(path), [&] { search.walk(e); });
+  }
 }
 
 void throw_model_error(BuildContext const& context, qbf::Message const& message,

@@ -157,6 +157,23 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
          }));
        },
        {"'nowhere' is not defined.", "In the definition of 'o'."}},
+      {"time derivative in an output",
+       [] { return compile_error(with_fault([](auto& m, auto const& x) { m.output("xp", 2 * dot(x)); })); },
+       {"'Dot(x)' cannot be compiled: an earlier stage must remove every Dot.",
+        "In the definition of 'xp'."}},
+      {"time derivative in an observable",
+       [] {
+         return compile_error(with_fault([](auto& m, auto const& x) {
+           m.observable("o", {{}, dot(x) + 1});
+         }));
+       },
+       {"'Dot(x)' cannot be compiled: an earlier stage must remove every Dot.", "In the definition of 'o'."}},
+      {"time derivative in an intermediate of an output",
+       [] {
+         return compile_error(
+             with_fault([](auto& m, auto const& x) { m.output("xp", x + m.intermediate("w", dot(x))); }));
+       },
+       {"'Dot(x)' cannot be compiled: an earlier stage must remove every Dot.", "In the definition of 'w'."}},
       {"long equation",
        [&] {
          return compile_error(with_fault([&](auto& m, auto const& x) {
@@ -188,6 +205,19 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
       {"argument of one parameter, computed",
        [] { return compile_error(leaf_argument([](auto const& p, auto const&) { return 2.0 * p; })); },
        {unsupported("mid.b", "2 * p")}},
+      {"argument that is a value of another instance",
+       [] {
+         SystemBuilder leaf, middle, top;
+         leaf.parameter("k");
+         auto const v = leaf.variable("v");
+         leaf.equation(dot(v) + v);
+         auto const a = middle.instance("a", {"Leaf", {{"k", 1.0}}});
+         middle.instance("b", {"Leaf", {{"k", a["v"]}}});
+         top.instance("mid", {"Mid"});
+         return compile_error(
+             SystemBundle{top.system(), {{"Mid", middle.system()}, {"Leaf", leaf.system()}}});
+       },
+       {"lang::core::ValuePath", unsupported("mid.b", "a.v")}},
       {"argument three levels deep",
        [] { return compile_error(under_outer(leaf_argument(std::multiplies()))); },
        {"lang::core::Constant", unsupported("outer.mid.b", "p * q")}},
