@@ -7,13 +7,12 @@
 #include "mf/walk.hpp"
 
 namespace corvanta::compiler::core {
-namespace {
 
 /// Goes through expressions and the intermediates that they use, and throws at the first time derivative the
 /// error that compiling it would throw, which learns the intermediate that it is in.
-class TimeDerivativeSearch : public mf::core::Walk<TimeDerivativeSearch, bool> {
+class TimeDerivativeCheck::Search : public mf::core::Walk<Search, bool> {
  public:
-  explicit TimeDerivativeSearch(IntermediateValues const& intermediates) : intermediates_(intermediates) {}
+  explicit Search(IntermediateValues const& intermediates) : intermediates_(intermediates) {}
 
   std::optional<bool> known(Expression const& e) {
     if (e.is<mf::core::Dot>()) throw mf::core::ModelError(method_messages::NotCompilable(e.id(), e));
@@ -32,7 +31,21 @@ class TimeDerivativeSearch : public mf::core::Walk<TimeDerivativeSearch, bool> {
   IntermediateValues const& intermediates_;
 };
 
-}  // namespace
+TimeDerivativeCheck::TimeDerivativeCheck(BuildContext const& context)
+    : context_(context), search_(std::make_unique<Search>(context.intermediateValues())) {}
+
+TimeDerivativeCheck::~TimeDerivativeCheck() = default;
+
+void TimeDerivativeCheck::operator()(Expression const& e, ValuePath const& path,
+                                     boost::optional<mf::core::Origin> const& origin) {
+  if (element_count(context_.expressionType()(e)) != 0)
+    mf::core::in_definition(path, origin, [&] { search_->walk(e); });
+}
+
+void TimeDerivativeCheck::operator()(Expression const& e, mf::core::ListedObject const& object) {
+  if (element_count(context_.expressionType()(e)) != 0)
+    mf::core::in_listed_object(object, [&] { search_->walk(e); });
+}
 
 Expression wrapped(BuildContext const& context, Expression const& e) {
   return mf::core::as_array(e, context.expressionType()(e));
@@ -63,13 +76,8 @@ Expression with_element_count(BuildContext const& context, Expression const& e, 
 void refuse_time_derivatives(BuildContext const& context, std::vector<ValuePath> const& observables,
                              ObservablePart part) {
   BuildContext::ObservableData const& data = context.observableData();
-  // One search for all, so that it goes through an intermediate that several share only once.
-  TimeDerivativeSearch search(context.intermediateValues());
-  for (ValuePath const& path : observables) {
-    Expression const& e = (data.*part)(path);
-    if (element_count(context.expressionType()(e)) == 0) continue;
-    mf::core::in_definition(path, data.origin(path), [&] { search.walk(e); });
-  }
+  TimeDerivativeCheck check(context);
+  for (ValuePath const& path : observables) check((data.*part)(path), path, data.origin(path));
 }
 
 void throw_model_error(BuildContext const& context, qbf::Message const& message,

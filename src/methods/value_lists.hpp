@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
+#include "mf/model_error.hpp"
 #include "registry/context_functions.hpp"
 
 namespace corvanta::compiler::core {
@@ -21,13 +23,33 @@ Expression with_element_count(BuildContext const& context, Expression const& e, 
                               std::string_view role, std::string_view owner,
                               boost::optional<mf::core::Origin> const& origin = {});
 
+/// Refuses a time derivative in a value that a method computes, as compiling it would, but with the value
+/// that holds it as its place, which compiling it would not tell: the intermediate that holds it, or else the
+/// value. Values without elements are passed over, as a method leaves them out. One check serves a whole
+/// method, so that an intermediate that several values use is gone through once.
+class TimeDerivativeCheck {
+ public:
+  explicit TimeDerivativeCheck(BuildContext const& context);
+  ~TimeDerivativeCheck();
+
+  /// Throws the `ModelError` of the first time derivative in `e`, itself or through intermediates. The value
+  /// is the definition of `path`, at `origin`.
+  void operator()(Expression const& e, ValuePath const& path,
+                  boost::optional<mf::core::Origin> const& origin);
+  /// The same for a member of one of the system's lists, such as a zero crossing.
+  void operator()(Expression const& e, mf::core::ListedObject const& object);
+
+ private:
+  class Search;
+
+  BuildContext const& context_;
+  std::unique_ptr<Search> search_;
+};
+
 /// The expression or the initial value of an observable.
 using ObservablePart = Expression const& (BuildContext::ObservableData::*)(ValuePath const&) const;
 
-/// Throws, at the first time derivative that the `part` of one of `observables` holds itself or through
-/// intermediates, the `ModelError` that compiling it would throw, with the value that holds it as its place:
-/// the intermediate, or else the observable and its origin. Compiling it would not tell the observable.
-/// Parts without elements are passed over, as a method leaves them out.
+/// Checks the `part` of each of `observables` with a `TimeDerivativeCheck`.
 void refuse_time_derivatives(BuildContext const& context, std::vector<ValuePath> const& observables,
                              ObservablePart part);
 

@@ -22,6 +22,11 @@ System with_fault(std::function<void(SystemBuilder&, Expression const&)> const& 
   return m.system();
 }
 
+/// x' = -x, and an object that the caller adds around the time derivative of x.
+std::string dot_in(std::function<void(SystemBuilder&, Expression const&)> const& add) {
+  return compile_error(with_fault([&](SystemBuilder& m, Expression const& x) { add(m, dot(x)); }));
+}
+
 /// A leaf with a state and an intermediate, in a middle system, in a top system.
 SystemBundle nested(std::function<void(SystemBuilder&, Expression const&)> const& addToLeaf) {
   SystemBuilder leaf, middle, top;
@@ -82,6 +87,7 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
   // The text of an object is quoted up to 72 characters: "x + " and a name of 68 is the longest.
   std::string const longest(68, 'n');
   std::string const tooLong(69, 'n');
+  std::string const noDot = "'Dot(x)' cannot be compiled: an earlier stage must remove every Dot.";
   auto const unsupported = [](std::string const& instance, std::string const& argument) {
     return "The argument 'k' of the instance '" + instance + "' is '" + argument +
            "', but must be a literal constant or a parameter of the system that holds the instance.";
@@ -158,22 +164,42 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
        },
        {"'nowhere' is not defined.", "In the definition of 'o'."}},
       {"time derivative in an output",
-       [] { return compile_error(with_fault([](auto& m, auto const& x) { m.output("xp", 2 * dot(x)); })); },
-       {"'Dot(x)' cannot be compiled: an earlier stage must remove every Dot.",
-        "In the definition of 'xp'."}},
+       [] { return dot_in([](auto& m, auto const& d) { m.output("xp", 2 * d); }); },
+       {noDot, "In the definition of 'xp'."}},
       {"time derivative in an observable",
-       [] {
-         return compile_error(with_fault([](auto& m, auto const& x) {
-           m.observable("o", {{}, dot(x) + 1});
-         }));
-       },
-       {"'Dot(x)' cannot be compiled: an earlier stage must remove every Dot.", "In the definition of 'o'."}},
+       [] { return dot_in([](auto& m, auto const& d) {
+              m.observable("o", {{}, d + 1});
+            }); },
+       {noDot, "In the definition of 'o'."}},
       {"time derivative in an intermediate of an output",
+       [] { return dot_in([](auto& m, auto const& d) { m.output("xp", 2 * m.intermediate("w", d)); }); },
+       {noDot, "In the definition of 'w'."}},
+      {"time derivative in a zero crossing",
+       [] { return dot_in([](auto& m, auto const& d) { m.zeroCrossing({d - 1}); }); },
+       {noDot, "In the zero crossing at position 0, 'Dot(x) - 1'."}},
+      {"time derivative in a constraint",
+       [] { return dot_in([](auto& m, auto const& d) { m.constraint(d - 1); }); },
+       {noDot, "In the constraint at position 0, 'Dot(x) - 1'."}},
+      {"time derivative in an assert",
+       [] { return dot_in([](auto& m, auto const& d) { m.assertion({d > 1}); }); },
+       {noDot, "In the assert at position 0, 'gt(Dot(x), 1)'."}},
+      {"time derivative in a mode",
+       [] { return dot_in([](auto& m, auto const& d) { m.mode("fast", d > 1); }); },
+       {noDot, "In the definition of 'fast'."}},
+      {"time derivative in a cache",
+       [] { return dot_in([](auto& m, auto const& d) { m.value("held", Cache{d}); }); },
+       {noDot, "In the definition of 'held'."}},
+      {"time derivative in an initial value",
+       [] { return dot_in([](auto& m, auto const& d) { m.equation(dot(m.variable("z", d))); }); },
+       {noDot, "In the definition of 'z'."}},
+      {"time derivative in a derived parameter",
+       [] { return dot_in([](auto& m, auto const& d) { m.derivedParameter("k", d); }); },
+       {noDot, "In the definition of 'k'."}},
+      {"time derivative in an update",
        [] {
-         return compile_error(
-             with_fault([](auto& m, auto const& x) { m.output("xp", x + m.intermediate("w", dot(x))); }));
+         return dot_in([](auto& m, auto const& d) { m.value("n", DiscreteExplicit{Constant(0.0), d}); });
        },
-       {"'Dot(x)' cannot be compiled: an earlier stage must remove every Dot.", "In the definition of 'w'."}},
+       {noDot, "In the definition of 'n'."}},
       {"long equation",
        [&] {
          return compile_error(with_fault([&](auto& m, auto const& x) {
