@@ -38,13 +38,20 @@ TimeDerivativeCheck::~TimeDerivativeCheck() = default;
 
 void TimeDerivativeCheck::operator()(Expression const& e, ValuePath const& path,
                                      boost::optional<mf::core::Origin> const& origin) {
-  if (element_count(context_.expressionType()(e)) != 0)
-    mf::core::in_definition(path, origin, [&] { search_->walk(e); });
+  mf::core::in_definition(path, origin, [&] { search(e); });
 }
 
 void TimeDerivativeCheck::operator()(Expression const& e, mf::core::ListedObject const& object) {
-  if (element_count(context_.expressionType()(e)) != 0)
-    mf::core::in_listed_object(object, [&] { search_->walk(e); });
+  mf::core::in_listed_object(object, [&] { search(e); });
+}
+
+void TimeDerivativeCheck::search(Expression const& e) {
+  try {
+    search_->walk(e);
+  } catch (mf::core::ModelError const&) {
+    // Only then is the type asked for, which most values would not need.
+    if (element_count(context_.expressionType()(e)) != 0) throw;
+  }
 }
 
 Expression wrapped(BuildContext const& context, Expression const& e) {

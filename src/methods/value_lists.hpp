@@ -42,6 +42,8 @@ class TimeDerivativeCheck {
  private:
   class Search;
 
+  void search(Expression const& e);
+
   BuildContext const& context_;
   std::unique_ptr<Search> search_;
 };
