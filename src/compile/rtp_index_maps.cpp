@@ -3,6 +3,7 @@
 #include <boost/variant/get.hpp>
 #include <boost/variant/variant.hpp>
 
+#include "compile/argument_refusals.hpp"
 #include "compile/instance_walk.hpp"
 #include "compile/messages.hpp"
 #include "corvanta_ds/rtp_map_data.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 using lang::core::Constant;
 using mf::core::InstanceArgument;
-using mf::core::ModelError;
 using Ground = lang::core::type::Id;
 
 /// Where the numbers of a parameter come from.
@@ -77,36 +77,19 @@ ValuePath const* unchanged_value(Expression const& e) {
   return inner->getIf<ValuePath>();
 }
 
-ModelError refusal(InstanceArgument const& argument, resource_core::BaseMsgID message) {
-  ModelError error(std::move(message));
-  if (auto const origin = reportable_origin(argument.value)) error.locate(*origin);
-  return error;
-}
-
 [[noreturn]] void refuse(InstanceArgument const& argument, resource_core::BaseMsgID message) {
-  throw refusal(argument, std::move(message));
+  throw argument_refusal(argument, std::move(message));
 }
-
-/// Names the type that an argument was taken for, as every `qbf::BadGet` does, and has the refusal that
-/// names the instance and the argument as its cause.
-class ArgumentOfAnotherKind : public qbf::Cloneable<ArgumentOfAnotherKind, qbf::BadGet> {
- public:
-  ArgumentOfAnotherKind(std::type_info const& expectedType, ModelError const& refusal)
-      : Cloneable(expectedType) {
-    addCause(refusal);
-  }
-};
 
 /// Refuses an argument that is neither a literal nor a parameter. One that uses no value, such as `time`, or
 /// several, such as `p + q`, would have been a literal, and one that uses a value of an instance a parameter,
 /// so these raise the `qbf::BadGet` that a caller may know them by.
 [[noreturn]] void refuse_computed(InstanceArgument const& argument, std::string const& instance) {
-  ModelError const error =
-      refusal(argument, ds::UnsupportedArgument(instance, argument.name, argument.value));
   mf::core::PathSet const used = mf::core::UsedValues::topLevelValues(argument.value);
-  if (used.size() != 1) throw ArgumentOfAnotherKind(typeid(Constant), error);
-  if (!used.begin()->getIf<ValuePath>()) throw ArgumentOfAnotherKind(typeid(ValuePath), error);
-  throw error;
+  if (used.size() != 1)
+    throw ArgumentOfAnotherKind(typeid(Constant), unsupported_argument(argument, instance));
+  if (!used.begin()->getIf<ValuePath>()) refuse_value_of_instance(argument, instance);
+  throw unsupported_argument(argument, instance);
 }
 
 /// What `argument` passes from the parameters of `holder` to one of the ground type `type` of `instance`.

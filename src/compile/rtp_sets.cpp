@@ -1,5 +1,6 @@
 #include "corvanta_ds/rtp_sets.hpp"
 
+#include "compile/argument_refusals.hpp"
 #include "compile/instance_walk.hpp"
 #include "compile/parameter_paths.hpp"
 #include "mf/search.hpp"
@@ -9,11 +10,22 @@ namespace {
 
 using RtpSet = RtpSets::mapped_type;
 
-RtpSet collect_subsystem_rtps(mf::core::SubsystemInstance const& instance, RtpSet const& parentSet) {
+/// The top system or one instance.
+struct Scope {
+  std::string path;  ///< From the top.
+  RtpSet rtps;
+};
+
+/// An argument that uses a value of an instance raises the `qbf::BadGet` of a value that is no path, with the
+/// refusal that names the instance and the argument as its cause.
+RtpSet collect_subsystem_rtps(mf::core::SubsystemInstance const& instance, std::string const& path,
+                              RtpSet const& parentSet) {
   RtpSet rtps;
   for (auto const& argument : instance.initList) {
     for (auto const& used : mf::core::UsedValues::topLevelValues(argument.value)) {
-      if (parentSet.count(used.get<lang::core::ValuePath>()) != 0) rtps.insert(argument.name);
+      auto const* const value = used.getIf<lang::core::ValuePath>();
+      if (!value) refuse_value_of_instance(argument, path);
+      if (parentSet.count(*value) != 0) rtps.insert(argument.name);
     }
   }
   return rtps;
@@ -25,8 +37,10 @@ RtpSets find_systembundle_rtps(mf::core::SystemBundle const& bundle) {
   auto const parameters = parameter_paths(bundle.topSystem);
   RtpSet const topSet(parameters.begin(), parameters.end());
   RtpSets sets{{"", topSet}};
-  walk_instances(bundle, topSet, [&](auto const& /*id*/, auto const& instance, RtpSet const& parentSet) {
-    return sets[instance.subsystemName] = collect_subsystem_rtps(instance, parentSet);
+  walk_instances(bundle, Scope{"", topSet}, [&](auto const& id, auto const& instance, Scope const& holder) {
+    std::string path = qbf::join_dotted(holder.path, id.view());
+    RtpSet rtps = sets[instance.subsystemName] = collect_subsystem_rtps(instance, path, holder.rtps);
+    return Scope{std::move(path), std::move(rtps)};
   });
   return sets;
 }

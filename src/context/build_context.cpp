@@ -124,7 +124,9 @@ class Phases {
   }
 
   void visitAsserts() {
-    for (Assert const& assertion : system_.asserts) groupOf(assertion).add(assertion);
+    for (std::size_t i = 0; i < system_.asserts.size(); ++i) {
+      groupOf(system_.asserts[i]).add(system_.asserts[i], i);
+    }
   }
 
   views::AssertData& groupOf(Assert const& assertion) {

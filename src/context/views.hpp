@@ -186,12 +186,15 @@ class AssertData {
   std::vector<lang::core::AssertType> const& types() const { return types_; }
   std::vector<qbf::MessageId> const& ids() const { return ids_; }
   std::vector<std::u16string> const& messages() const { return messages_; }
+  /// Of each in the system's list of asserts.
+  std::vector<std::size_t> const& positions() const { return positions_; }
 
-  void add(mf::core::Assert const& assertion) {
+  void add(mf::core::Assert const& assertion, std::size_t position) {
     predicates_.push_back(assertion.pred);
     types_.push_back(assertion.type);
     ids_.push_back(assertion.id);
     messages_.push_back(assertion.msg);
+    positions_.push_back(position);
   }
 
  private:
@@ -199,6 +202,7 @@ class AssertData {
   std::vector<lang::core::AssertType> types_;
   std::vector<qbf::MessageId> ids_;
   std::vector<std::u16string> messages_;
+  std::vector<std::size_t> positions_;
 };
 
 }  // namespace corvanta::compiler::core::views

@@ -13,6 +13,11 @@ Expressions predicates(BuildContext const& context, BuildContext::AssertData con
                        message.empty() ? asserts.ids()[i].view() : message);
     values.push_back(mf::core::Conversion(predicate, Ground::int32));
   }
+  TimeDerivativeCheck check(context);
+  for (std::size_t i = 0; i < asserts.predicates().size(); ++i) {
+    Expression const& predicate = asserts.predicates()[i];
+    check(predicate, {"assert", asserts.positions()[i], predicate});
+  }
   return values;
 }
 

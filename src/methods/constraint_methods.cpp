@@ -5,6 +5,11 @@ namespace corvanta::compiler::core {
 namespace {
 
 Expressions cer_expressions(BuildContext const& context, DependencyValues const&) {
+  auto const& constraints = context.cerDataVector();
+  TimeDerivativeCheck check(context);
+  for (std::size_t i = 0; i < constraints.size(); ++i) {
+    check(constraints[i].residual, {"constraint", i, constraints[i].residual});
+  }
   return qbf::transformed(context.cerDataVector(),
                           [&](CERData const& constraint) { return wrapped(context, constraint.residual); });
 }

@@ -1,12 +1,16 @@
 #include "methods/method_table.hpp"
+#include "methods/value_lists.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
 
 template <Ground groundType>
 Expressions derived_parameter_values(BuildContext const& context, DependencyValues const&) {
+  TimeDerivativeCheck check(context);
   return qbf::transformed(context.derivedParameters(groundType), [&](ValuePath const& p) {
-    return mf::core::value_of(context.system().values, p).get<mf::core::DerivedParameter>().expression;
+    auto const& parameter = mf::core::value_of(context.system().values, p).get<mf::core::DerivedParameter>();
+    check(parameter.expression, p, parameter.origin);
+    return parameter.expression;
   });
 }
 

@@ -21,14 +21,22 @@ Expressions of_types(TypeSet types, View const& view, F entry) {
 ValuesFcn cache_expressions(TypeSet types) {
   return [=](BuildContext const& context, DependencyValues const&) {
     auto const& caches = context.cacheData();
-    return of_types(types, caches, [&](ValuePath const& p) { return caches.expression(p); });
+    TimeDerivativeCheck check(context);
+    return of_types(types, caches, [&](ValuePath const& p) {
+      check(caches.expression(p), p, origin_of(value_of(context.system().values, p)));
+      return caches.expression(p);
+    });
   };
 }
 
 ValuesFcn discrete_initial_values(TypeSet types) {
   return [=](BuildContext const& context, DependencyValues const&) {
     auto const& discretes = context.discreteData();
-    return of_types(types, discretes, [&](ValuePath const& p) { return discretes.initialValue(p); });
+    TimeDerivativeCheck check(context);
+    return of_types(types, discretes, [&](ValuePath const& p) {
+      check(discretes.initialValue(p), p, discretes.origin(p));
+      return discretes.initialValue(p);
+    });
   };
 }
 
@@ -56,11 +64,16 @@ Update update_in_slot(BuildContext const& context, ValuePath const& p, int slot)
 ValuesFcn updates(int slot, TypeSet types, Expression Update::*part, std::string_view role) {
   return [=](BuildContext const& context, DependencyValues const&) {
     auto const& discretes = context.discreteData();
-    return of_types(types, discretes, [&](ValuePath const& p) {
+    std::vector<ValuePath> paths;
+    Expressions values = of_types(types, discretes, [&](ValuePath const& p) {
+      paths.push_back(p);
       return with_element_count(context, update_in_slot(context, p, slot).*part,
                                 lang::core::element_count(discretes.type(p)), role, p.view(),
                                 discretes.origin(p));
     });
+    TimeDerivativeCheck check(context);
+    for (std::size_t i = 0; i < paths.size(); ++i) check(values[i], paths[i], discretes.origin(paths[i]));
+    return values;
   };
 }
 

@@ -20,12 +20,17 @@ Expression logged_value(BuildContext const& context, ValuePath const& path) {
   return observable_expression(*observable);
 }
 
+/// A time derivative in one is refused here, so that the error names the observable.
 Expressions logged_observable_values(BuildContext const& context, DependencyValues const&) {
-  auto const values = [&](auto const& setup) {
-    return qbf::transformed(setup.paths(),
-                            [&](auto const& p) { return logged_value(context, value_path(p)); });
+  auto const paths = [](auto const& setup) {
+    std::vector<ValuePath> paths;
+    for (auto const& p : setup.paths()) paths.push_back(value_path(p));
+    return paths;
   };
-  return boost::apply_visitor(values, context.loggingSetup());
+  std::vector<ValuePath> const logged = boost::apply_visitor(paths, context.loggingSetup());
+  Expressions values = qbf::transformed(logged, [&](ValuePath const& p) { return logged_value(context, p); });
+  refuse_time_derivatives(context, logged, &BuildContext::ObservableData::expression);
+  return values;
 }
 
 }  // namespace

@@ -5,6 +5,10 @@ namespace corvanta::compiler::core {
 namespace {
 
 Expressions mode_values(BuildContext const& context, DependencyValues const&) {
+  TimeDerivativeCheck check(context);
+  for (ValuePath const& p : context.modeData().paths()) {
+    check(context.modeData().expression(p), p, origin_of(value_of(context.system().values, p)));
+  }
   return expressions_of(context.modeData());
 }
 

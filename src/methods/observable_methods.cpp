@@ -7,18 +7,27 @@
 namespace corvanta::compiler::core {
 namespace {
 
-template <class F>
-Expressions of_selected(BuildContext::ObservableData const& observables, F entry) {
-  Expressions values;
+std::vector<ValuePath> selected(BuildContext::ObservableData const& observables) {
+  std::vector<ValuePath> paths;
   for (ValuePath const& p : observables.paths()) {
-    if (observables.flagBit8(p)) values.push_back(entry(p));
+    if (observables.flagBit8(p)) paths.push_back(p);
   }
+  return paths;
+}
+
+/// A time derivative in the part of a selected observable that is computed is refused here, so that the error
+/// names the observable.
+template <class F>
+Expressions of_selected(BuildContext const& context, ObservablePart part, F entry) {
+  std::vector<ValuePath> const paths = selected(context.observableData());
+  Expressions values = qbf::transformed(paths, entry);
+  refuse_time_derivatives(context, paths, part);
   return values;
 }
 
 Expressions selected_observable_initial_values(BuildContext const& context, DependencyValues const&) {
   auto const& observables = context.observableData();
-  return of_selected(observables, [&](ValuePath const& p) {
+  return of_selected(context, &BuildContext::ObservableData::initialValue, [&](ValuePath const& p) {
     return with_element_count(context, observables.initialValue(p),
                               lang::core::scalar_count(observables.type(p)), "initial value of", p.view(),
                               observables.origin(p));
@@ -27,7 +36,8 @@ Expressions selected_observable_initial_values(BuildContext const& context, Depe
 
 Expressions selected_observable_values(BuildContext const& context, DependencyValues const&) {
   auto const& observables = context.observableData();
-  return of_selected(observables, [&](ValuePath const& p) { return observables.expression(p); });
+  return of_selected(context, &BuildContext::ObservableData::expression,
+                     [&](ValuePath const& p) { return observables.expression(p); });
 }
 
 constexpr auto selected_observable_values_entry = selected_observable_values;

@@ -6,6 +6,13 @@
 namespace corvanta::compiler::core {
 namespace {
 
+/// The outputs, of which a time derivative is refused here, so that the error names the output.
+Expressions output_values(BuildContext const& context, DependencyValues const&) {
+  refuse_time_derivatives(context, context.outputExpressions().paths(),
+                          &BuildContext::ObservableData::expression);
+  return expressions_of(context.outputExpressions());
+}
+
 Expressions flagged_observable_values(BuildContext const& context, DependencyValues const&) {
   return expressions_of(context.outputExpressions());
 }
@@ -32,7 +39,7 @@ void register_output_methods(MethodTable& table) {
   TotalDerivativeSubsystemMatrixInfo const coupledThroughModes{true, SVPVarsizeExtractor(), outputs};
   TotalDerivativeSubsystemMatrixInfo const coupled{false, SVPVarsizeExtractor(), outputs};
 
-  table.real(TV_DS_METHOD_Y, flagged_observable_values);
+  table.real(TV_DS_METHOD_Y, output_values);
   table.derivative(TV_DS_METHOD_DXY, TV_DS_METHOD_Y, byStates, coupledOutputs);
   table.pattern(TV_DS_METHOD_DXY_P, TV_DS_METHOD_DXY);
   table.derivative(TV_DS_METHOD_DUY, TV_DS_METHOD_Y, byInputs, uncoupled_derivative());

@@ -1,10 +1,14 @@
 #include "methods/method_table.hpp"
+#include "methods/value_lists.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
 
 Expressions zero_crossing_values(BuildContext const& context, DependencyValues const&) {
   auto const& expressions = context.zcData().expressions();
+  TimeDerivativeCheck check(context);
+  for (std::size_t i = 0; i < expressions.size(); ++i)
+    check(expressions[i], {"zero crossing", i, expressions[i]});
   return {expressions.begin(), expressions.end()};
 }
 

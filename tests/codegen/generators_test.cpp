@@ -162,6 +162,31 @@ TEST_F(Generators, RefuseAParameterAndNameItsObject) {
   EXPECT_THAT(names(), ElementsAre("MODE"));
 }
 
+TEST_F(Generators, RefuseATableInAModeOrInAWrittenMethodAndNowhereElse) {
+  Expression const grid = lang::core::make_matrix(2, 1, {0, 1});
+  auto const table = [&] { return Call(Function::lookup1d(), {grid, grid, v}); };
+  auto const refusal = [&](std::function<void(SystemBuilder&)> const& add) {
+    SystemBuilder changed = model;
+    add(changed);
+    try {
+      compiler(changed.system());
+    } catch (qbf::MessageException const& error) {
+      return error.id();
+    }
+    return std::string("accepted");
+  };
+  std::string const refused = "quelbin:corvanta:compiler:core:ds:CannotGenerateZENTAKFunction";
+  // The mode function writes each mode, table and all; a method reads the modes from its parameter m.
+  EXPECT_EQ(refusal([&](auto& m) { m.mode("high", table() > 0.5); }), refused);
+  EXPECT_EQ(refusal([&](auto& m) { m.mode("high", m.intermediate("level", table()) > 0.5); }), refused);
+  EXPECT_EQ(refusal([&](auto& m) { m.equation(m.variable("w") - m.intermediate("level", table())); }),
+            refused);
+  EXPECT_EQ(refusal([&](auto& m) { m.output("level", table()); }), refused);
+  // The zero crossings and the observables that are no outputs are not written.
+  EXPECT_EQ(refusal([&](auto& m) { m.zeroCrossing({table() - 0.5}); }), "accepted");
+  EXPECT_EQ(refusal([&](auto& m) { m.observable("level", {{}, table()}); }), "accepted");
+}
+
 TEST_F(Generators, RefuseModesThatAreNotBoolean) {
   auto const refusal = [&] { return test::error_text<qbf::MessageException>([&] { compile(); }); };
   Expression const gear = Conversion(model.parameter("p"), lang::core::type::Id::int32);

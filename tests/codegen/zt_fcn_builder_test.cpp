@@ -119,6 +119,9 @@ TEST_F(FunctionText, TakesAChainOfDefinitionsOf499LinksAndNoMore) {
   Expression w = x;
   for (int link = 1; link <= 499; ++link) w = model.intermediate("w" + std::to_string(link), w + u);
   EXPECT_THAT(text({w}), testing::HasSubstr("  tmp499 = (tmp498 + u(1));\n"));
+  // One sum more is the last level that the text takes.
+  EXPECT_THAT(text({w + u}), testing::HasSubstr("  f1 = (tmp499 + u(1));\n"));
+  EXPECT_THROW(text({(w + u) + u}), CannotGenerateZENTAKFunctionInternal);
   EXPECT_THROW(text({model.intermediate("w500", w + u)}), CannotGenerateZENTAKFunctionInternal);
 }
 

@@ -22,6 +22,11 @@ System with_fault(std::function<void(SystemBuilder&, Expression const&)> const& 
   return m.system();
 }
 
+/// x' = -x, and an object that the caller adds around the time derivative of x.
+std::string dot_in(std::function<void(SystemBuilder&, Expression const&)> const& add) {
+  return compile_error(with_fault([&](SystemBuilder& m, Expression const& x) { add(m, dot(x)); }));
+}
+
 /// A leaf with a state and an intermediate, in a middle system, in a top system.
 SystemBundle nested(std::function<void(SystemBuilder&, Expression const&)> const& addToLeaf) {
   SystemBuilder leaf, middle, top;
@@ -82,6 +87,7 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
   // The text of an object is quoted up to 72 characters: "x + " and a name of 68 is the longest.
   std::string const longest(68, 'n');
   std::string const tooLong(69, 'n');
+  std::string const noDot = "'Dot(x)' cannot be compiled: an earlier stage must remove every Dot.";
   auto const unsupported = [](std::string const& instance, std::string const& argument) {
     return "The argument 'k' of the instance '" + instance + "' is '" + argument +
            "', but must be a literal constant or a parameter of the system that holds the instance.";
@@ -157,6 +163,43 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
          }));
        },
        {"'nowhere' is not defined.", "In the definition of 'o'."}},
+      {"time derivative in an output",
+       [] { return dot_in([](auto& m, auto const& d) { m.output("xp", 2 * d); }); },
+       {noDot, "In the definition of 'xp'."}},
+      {"time derivative in an observable",
+       [] { return dot_in([](auto& m, auto const& d) {
+              m.observable("o", {{}, d + 1});
+            }); },
+       {noDot, "In the definition of 'o'."}},
+      {"time derivative in an intermediate of an output",
+       [] { return dot_in([](auto& m, auto const& d) { m.output("xp", 2 * m.intermediate("w", d)); }); },
+       {noDot, "In the definition of 'w'."}},
+      {"time derivative in a zero crossing",
+       [] { return dot_in([](auto& m, auto const& d) { m.zeroCrossing({d - 1}); }); },
+       {noDot, "In the zero crossing at position 0, 'Dot(x) - 1'."}},
+      {"time derivative in a constraint",
+       [] { return dot_in([](auto& m, auto const& d) { m.constraint(d - 1); }); },
+       {noDot, "In the constraint at position 0, 'Dot(x) - 1'."}},
+      {"time derivative in an assert",
+       [] { return dot_in([](auto& m, auto const& d) { m.assertion({d > 1}); }); },
+       {noDot, "In the assert at position 0, 'gt(Dot(x), 1)'."}},
+      {"time derivative in a mode",
+       [] { return dot_in([](auto& m, auto const& d) { m.mode("fast", d > 1); }); },
+       {noDot, "In the definition of 'fast'."}},
+      {"time derivative in a cache",
+       [] { return dot_in([](auto& m, auto const& d) { m.value("held", Cache{d}); }); },
+       {noDot, "In the definition of 'held'."}},
+      {"time derivative in an initial value",
+       [] { return dot_in([](auto& m, auto const& d) { m.equation(dot(m.variable("z", d))); }); },
+       {noDot, "In the definition of 'z'."}},
+      {"time derivative in a derived parameter",
+       [] { return dot_in([](auto& m, auto const& d) { m.derivedParameter("k", d); }); },
+       {noDot, "In the definition of 'k'."}},
+      {"time derivative in an update",
+       [] {
+         return dot_in([](auto& m, auto const& d) { m.value("n", DiscreteExplicit{Constant(0.0), d}); });
+       },
+       {noDot, "In the definition of 'n'."}},
       {"long equation",
        [&] {
          return compile_error(with_fault([&](auto& m, auto const& x) {
@@ -188,6 +231,19 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
       {"argument of one parameter, computed",
        [] { return compile_error(leaf_argument([](auto const& p, auto const&) { return 2.0 * p; })); },
        {unsupported("mid.b", "2 * p")}},
+      {"argument that is a value of another instance",
+       [] {
+         SystemBuilder leaf, middle, top;
+         leaf.parameter("k");
+         auto const v = leaf.variable("v");
+         leaf.equation(dot(v) + v);
+         auto const a = middle.instance("a", {"Leaf", {{"k", 1.0}}});
+         middle.instance("b", {"Leaf", {{"k", a["v"]}}});
+         top.instance("mid", {"Mid"});
+         return compile_error(
+             SystemBundle{top.system(), {{"Mid", middle.system()}, {"Leaf", leaf.system()}}});
+       },
+       {"lang::core::ValuePath", unsupported("mid.b", "a.v")}},
       {"argument three levels deep",
        [] { return compile_error(under_outer(leaf_argument(std::multiplies()))); },
        {"lang::core::Constant", unsupported("outer.mid.b", "p * q")}},

@@ -111,6 +111,32 @@ TEST_F(Lowering, AnExceptionOfAnExternalFunctionEndsTheCallAndComesOutUnchanged)
   EXPECT_THAT(methods.values("F", states({1, 2})), ElementsAre(6));
 }
 
+TEST_F(Lowering, AValueGatheredAsBooleansAndAsDoublesIsBothOfThem) {
+  // The signs are computed once and laid out twice: as bytes for the function and as doubles for the index.
+  Expression const z = model.variable("z");
+  Expression const signs = column({x > 0, y > 0, x > y});
+  ExternalFunctionResolver const bits = [](auto const&, auto const&) {
+    return lang::core::ExternalFunctionInstance(Ground::real, [](void* result, void const* arguments) {
+      bool const* const b = *static_cast<bool const* const*>(arguments);
+      *static_cast<double*>(result) = b[0] + 2 * b[1] + 4 * b[2];
+    });
+  };
+  Expression const call = ExternalCall("bits", signs);
+  Expression const picked = to_real(ScalarIndex(signs, Expression(Conversion(z, Ground::int32))));
+  struct Case {
+    double x, y, z, bits, picked;
+  };
+  // Whichever comes first is laid out first.
+  for (bool const callFirst : {true, false}) {
+    auto const methods = compiled(model, callFirst ? column({call, picked}) : column({picked, call}), bits);
+    for (Case const& c : {Case{2, 1, 0, 7, 1}, {2, -1, 1, 5, 0}, {-1, 3, 2, 2, 0}, {-1, -3, 2, 4, 1}}) {
+      std::vector<double> expected{c.bits, c.picked};
+      if (!callFirst) std::ranges::reverse(expected);
+      EXPECT_EQ(methods.values("F", states({c.x, c.y, c.z})), expected) << c.x << ", " << c.y << ", " << c.z;
+    }
+  }
+}
+
 TEST_F(Lowering, ALookupLeavesTheAddressesOfOtherArraysAlone) {
   Expression const u = model.input("u");
   Expression const lookup =

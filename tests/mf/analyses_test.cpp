@@ -107,6 +107,40 @@ TEST_F(Analyses, TheTyperNamesWhatIsIllTyped) {
   EXPECT_EQ(types(Sample(p, p) && InitialEvent() && Edge(on)), types(on));
 }
 
+TEST_F(Analyses, MessagesQuoteAnExpressionUpToItsLimits) {
+  using lang::core::Extremum;
+  using lang::core::Reduction;
+  using lang::core::op::Id;
+  Expressions const six{x, p, x, p, x, p};
+  Expressions seven = six;
+  seven.push_back(x);
+  Expression nest = x;
+  for (int depth = 0; depth < 5; ++depth) nest = sin(nest);
+  for (auto const& [e, text] : std::vector<std::pair<Expression, std::string>>{
+           // Six operands are listed, and of more the first six.
+           {Op(Id::sum, six), "x + p + x + p + x + p"},
+           {Op(Id::sum, seven), "x + p + x + p + x + p ..."},
+           {ExternalCall("f", six), "f(x, p, x, p, x, p)"},
+           {ExternalCall("f", seven), "f(x, p, x, p, x, p ...)"},
+           {2.0 * Op(Id::product, seven), "2 * (x * p * x * p * x * p ...)"},
+           // So are six elements of a constant; of more, the type.
+           {lang::core::make_matrix(6, 1, {1, 2, 3, 4, 5, 6}), "reshape([1, 2, 3, 4, 5, 6], 6, 1)"},
+           {lang::core::make_matrix(7, 1, {1, 2, 3, 4, 5, 6, 7}), "double[7x1]"},
+           // Five levels are written, and what lies deeper is left out.
+           {nest, "sin(sin(sin(sin(sin(x)))))"},
+           {sin(nest), "sin(sin(sin(sin(sin(...)))))"},
+           {Accum(v, 1, Reduction::sum), "Accum(v; 1, sum)"},
+           {Accum(v, 2, Reduction::product), "Accum(v; 2, product)"},
+           {Accum(v, 1, Reduction::any), "Accum(v; 1, any)"},
+           {Accum(v, 1, Reduction::all), "Accum(v; 1, all)"},
+           {Accum(v, 1, Reduction::min), "Accum(v; 1, min)"},
+           {Accum(v, 1, Reduction::max), "Accum(v; 1, max)"},
+           {Extrema(v, 1, Extremum::min), "Extrema(v; 1, min)"},
+           {Extrema(v, 2, Extremum::max), "Extrema(v; 2, max)"}}) {
+    EXPECT_EQ(qbf::to_text(e), text);
+  }
+}
+
 TEST_F(Analyses, TheLanguagesRefusalsLearnTheNodeAndThePlace) {
   ExpressionType const types = system_types(values, {});
   Origin const origin = model.origin("top.part", "part.zt", 3);

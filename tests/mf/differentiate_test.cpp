@@ -174,6 +174,15 @@ TEST_F(Differentiation, CallsAgreeWithDifferences) {
        ExternalCall("mix", {x * y, v * x}), Extract(swapped, 1) - x * Extract(swapped, 2)});
 }
 
+TEST_F(Differentiation, CentralDifferencesStepAwayFromAnArgumentOfZero) {
+  // The step grows with the argument, but is never below the one at 1; at an argument of 0 it would be 0.
+  point.set(x, 0.0);
+  // mix(s, w) = s·w[0]² + w[1]. By s it is w[0]²; and with w = x·v, whose elements are all 0 here, the
+  // derivative by x is 2·s·x·v[0]² + v[1].
+  EXPECT_THAT(byX(ExternalCall("mix", {x, v})), ElementsAre(DoubleNear(0.43 * 0.43, 1e-9)));
+  EXPECT_THAT(byX(ExternalCall("mix", {y, x * v})), ElementsAre(DoubleNear(0.94, 1e-9)));
+}
+
 TEST_F(Differentiation, DerivativesCanBeDifferentiatedAgain) {
   Expression const root = model.intermediate("root", sqrt(1.0 + pow(x - 0.3, 2) * y));
   Expression const first = derivatives(root * y, all()).at(*as_variable(x));
