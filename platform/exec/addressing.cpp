@@ -24,11 +24,6 @@ static_assert(std::ranges::none_of(leafRegisters, is_kept) &&
                   std::ranges::none_of(parameterRegisters, is_kept),
               "A leaf leaves the registers that callees keep alone.");
 
-/// The array in which an operand lies: its area, and which one of its kind.
-Operand array_of(Operand operand) {
-  return {operand.area, operand.area == Area::scratch || operand.area == Area::value ? 0 : operand.number};
-}
-
 bool is_parameter_area(Area area) { return area == Area::scratch || area == Area::value; }
 
 /// The most steps of a leaf. In a longer program a prologue counts for little, and the registers of the
@@ -59,6 +54,10 @@ std::optional<std::vector<Operand>> leaf_arrays(Program const& program) {
 }
 
 }  // namespace
+
+Operand array_of(Operand operand) {
+  return {operand.area, operand.area == Area::scratch || operand.area == Area::value ? 0 : operand.number};
+}
 
 Addressing::Addressing(Xbyak::CodeGenerator& code, Program const& program)
     : code_(code), resources_(*program.resources) {

@@ -44,8 +44,7 @@ std::optional<std::int32_t> as_stride(std::int64_t bytes) {
 /// How far a pointer to `after` lies past one to `before`, if both point into the same array, so that one
 /// `add` moves a slot from the one to the other.
 std::optional<std::int32_t> stride_between(Operand before, Operand after) {
-  if (before.area != after.area || before.number != after.number || before.storage != after.storage)
-    return std::nullopt;
+  if (array_of(before) != array_of(after) || before.storage != after.storage) return std::nullopt;
   return as_stride(static_cast<std::int64_t>(after.byteOffset()) -
                    static_cast<std::int64_t>(before.byteOffset()));
 }
