@@ -28,8 +28,8 @@ struct Executable {
   ///
   /// The machine code of a program calls that of another program directly, in this form, with memory of its
   /// own scratch space, and passes only the parameters that the callee reads: `scratch` if it needs scratch
-  /// space or spill slots, `spills` if it needs spill slots, and `exception` if it runs a routine, which is all
-  /// that can fail. The others are what the caller's registers hold.
+  /// space or spill slots, `spills` if it needs spill slots, and `exception` if it runs a routine, which is
+  /// all that can fail. The others are what the caller's registers hold.
   using Code = bool (*)(decltype(Frame::arguments), decltype(Frame::results), decltype(Frame::scratch),
                         decltype(Frame::spills), decltype(Frame::exception));
 
