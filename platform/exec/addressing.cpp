@@ -16,10 +16,13 @@ using Xbyak::Reg64;
 /// slots keep the registers of their parameters.
 constexpr std::array leafRegisters{r8, r9, r10, r11, rdi, rsi};
 
-/// The array in which an operand lies: its area, and which one of its kind.
-Operand array_of(Operand operand) {
-  return {operand.area, operand.area == Area::scratch || operand.area == Area::value ? 0 : operand.number};
+constexpr bool is_kept(Reg64 const& reg) {
+  return std::ranges::any_of(calleeSaved, [&](Reg64 const& kept) { return kept.getIdx() == reg.getIdx(); });
 }
+// A leaf saves nothing, and a caller may keep its own state in what callees keep, as a loop of calls does.
+static_assert(std::ranges::none_of(leafRegisters, is_kept) &&
+                  std::ranges::none_of(parameterRegisters, is_kept),
+              "A leaf leaves the registers that callees keep alone.");
 
 bool is_parameter_area(Area area) { return area == Area::scratch || area == Area::value; }
 
@@ -51,6 +54,10 @@ std::optional<std::vector<Operand>> leaf_arrays(Program const& program) {
 }
 
 }  // namespace
+
+Operand array_of(Operand operand) {
+  return {operand.area, operand.area == Area::scratch || operand.area == Area::value ? 0 : operand.number};
+}
 
 Addressing::Addressing(Xbyak::CodeGenerator& code, Program const& program)
     : code_(code), resources_(*program.resources) {

@@ -31,6 +31,9 @@ constexpr std::array<Xbyak::Reg64, sizeof(Frame) / sizeof(void*)> parameterRegis
 /// The registers that a callee keeps as it found them.
 constexpr std::array<Xbyak::Reg64, 6> calleeSaved{Xbyak::util::rbx, Xbyak::util::rbp, Xbyak::util::r14,
                                                   Xbyak::util::r15, Xbyak::util::r13, Xbyak::util::r12};
+/// The array in which an operand lies: its area, and which one of its kind. The scratch space is one array,
+/// and so are the spill slots.
+Operand array_of(Operand operand);
 /// Up to this size a copy is a few moves; beyond it, a call of `memcpy`.
 constexpr std::size_t inlineCopyBytes = 64;
 

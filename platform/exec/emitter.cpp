@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include <xbyak/xbyak.h>
@@ -28,6 +29,25 @@ static_assert((calleeSaved.size() + parameterRegisters.size()) % 2 == 1,
               "A call needs a stack aligned to 16 bytes.");
 
 constexpr Xmm temporary(RegisterAllocator::registerCount);
+
+/// A loop of calls addresses the array of the callee's arguments from the first and counts its turns in the
+/// second. Callees keep both, so the loop's body is the same on every turn.
+constexpr Reg64 loopArray = calleeSaved[0];
+constexpr Reg64 loopCounter = calleeSaved[1];
+
+/// `bytes`, if it fits into the immediate of an `add`.
+std::optional<std::int32_t> as_stride(std::int64_t bytes) {
+  if (bytes < INT32_MIN || bytes > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(bytes);
+}
+
+/// How far a pointer to `after` lies past one to `before`, if both point into the same array, so that one
+/// `add` moves a slot from the one to the other.
+std::optional<std::int32_t> stride_between(Operand before, Operand after) {
+  if (array_of(before) != array_of(after) || before.storage != after.storage) return std::nullopt;
+  return as_stride(static_cast<std::int64_t>(after.byteOffset()) -
+                   static_cast<std::int64_t>(before.byteOffset()));
+}
 
 /// Plain memory to assemble in; the code runs elsewhere.
 struct HeapAllocator : Xbyak::Allocator {
@@ -298,7 +318,8 @@ class Emitter : Xbyak::CodeGenerator {
   struct CallRun {
     std::size_t length = 1;
     /// How far the loop moves each slot of the array of a callee's arguments, and then the instance in its
-    /// sink node, from one call to the next.
+    /// sink node, from one call to the next. The slot of the sink node's address moves by nothing, since the
+    /// node stays where it is.
     std::vector<std::int32_t> strides;
   };
 
@@ -308,45 +329,54 @@ class Emitter : Xbyak::CodeGenerator {
       if (at >= program_.steps.size() || program_.steps[at].opcode != Opcode::routine) return nullptr;
       return &program_.resources->routines[program_.steps[at].detail];
     };
-    auto const isStride = [](std::int64_t bytes) { return bytes >= INT32_MIN && bytes <= INT32_MAX; };
     Resources const& resources = *program_.resources;
     Routine const& first = *routineAt(position);
-    std::size_t const count = first.arguments.size();
     CallRun run;
-    bool const reachesScratch = isStride(static_cast<std::int64_t>(resources.calleeScratch) -
-                                         resources.routineArguments.byteOffset());
+    bool const reachesScratch = as_stride(static_cast<std::int64_t>(resources.calleeScratch) -
+                                          static_cast<std::int64_t>(resources.routineArguments.byteOffset()))
+                                    .has_value();
     if (!first.callee || !first.callee->code || !reachesScratch) return run;
-    auto const pointer = [](Routine const& routine, std::size_t slot) {
-      return slot < routine.arguments.size() ? routine.arguments[slot] : routine.result;
-    };
-    auto const address = [](Routine const& routine) {
-      return reinterpret_cast<std::intptr_t>(routine.instance.get());
-    };
     for (Routine const* next; (next = routineAt(position + run.length)); ++run.length) {
-      Routine const& before = *routineAt(position + run.length - 1);
-      if (next->callee != first.callee || next->arguments.size() != count ||
-          !next->instance != !first.instance)
-        break;
-      std::vector<std::int32_t> strides;
-      for (std::size_t slot = 0; slot <= count && strides.size() == slot; ++slot) {
-        Operand const from = pointer(before, slot);
-        Operand const to = pointer(*next, slot);
-        std::int64_t const bytes = static_cast<std::int64_t>(to.byteOffset()) - from.byteOffset();
-        bool const isAlong = from.area == to.area && from.number == to.number && from.storage == to.storage;
-        if (isAlong && isStride(bytes)) strides.push_back(static_cast<std::int32_t>(bytes));
-      }
-      std::int64_t const instanceBytes = address(*next) - address(before);
-      if (strides.size() <= count || !isStride(instanceBytes)) break;
-      strides.push_back(static_cast<std::int32_t>(instanceBytes));
-      if (run.length > 1 && strides != run.strides) break;
-      run.strides = std::move(strides);
+      std::optional<std::vector<std::int32_t>> strides =
+          stridesOf(*routineAt(position + run.length - 1), *next);
+      if (!strides || (run.length > 1 && *strides != run.strides)) break;
+      run.strides = std::move(*strides);
     }
     return run;
   }
 
+  /// The strides of `CallRun` from the call of `before` to that of `next`, if the two can be turns of a loop.
+  std::optional<std::vector<std::int32_t>> stridesOf(Routine const& before, Routine const& next) const {
+    std::size_t const count = before.arguments.size();
+    if (next.callee != before.callee || next.arguments.size() != count || !next.instance != !before.instance)
+      return std::nullopt;
+    // The loop does not fill again the words of the sink node that come from the caller's sink.
+    if (before.instance && next.arguments.back() != before.arguments.back()) return std::nullopt;
+    std::vector<std::int32_t> strides;
+    for (std::size_t slot = 0; slot <= count; ++slot) {
+      std::optional<std::int32_t> const stride = stride_between(slotOf(before, slot), slotOf(next, slot));
+      if (!stride) return std::nullopt;
+      strides.push_back(*stride);
+    }
+    auto const address = [](Routine const& routine) {
+      return reinterpret_cast<std::intptr_t>(routine.instance.get());
+    };
+    std::optional<std::int32_t> const instance = as_stride(address(next) - address(before));
+    if (!instance) return std::nullopt;
+    strides.push_back(*instance);
+    return strides;
+  }
+
+  /// What `passArguments` puts into slot `slot` of the array of a callee's arguments: an argument, but the
+  /// sink node in place of the caller's sink of a call with an instance, and then the result.
+  Operand slotOf(Routine const& routine, std::size_t slot) const {
+    if (slot == routine.arguments.size()) return routine.result;
+    if (routine.instance && slot + 1 == routine.arguments.size()) return program_.resources->sinkNode;
+    return routine.arguments[slot];
+  }
+
   /// Calls the routines of a run, the first of which is `first`, in a loop. Its body runs again and again, so
-  /// it must not move the registers of the arrays: it addresses the slots from rbx and counts in rbp, which
-  /// callees keep.
+  /// it must not move the registers of the arrays.
   void invokeInLoop(Routine const& first, CallRun const& run) {
     flushRegisters();
     Resources const& resources = *program_.resources;
@@ -355,22 +385,22 @@ class Emitter : Xbyak::CodeGenerator {
       return static_cast<std::int32_t>(byte - array.byteOffset());
     };
     passArguments(first);
-    lea(rbx, ptr[address_(array)]);
+    lea(loopArray, ptr[address_(array)]);
     address_.forget();
-    mov(ebp, static_cast<std::uint32_t>(run.length));
+    mov(loopCounter.cvt32(), static_cast<std::uint32_t>(run.length));
     Label again;
     L(again);
-    mov(rdi, rbx);
-    lea(rsi, ptr[rbx + sizeof(void*) * first.arguments.size()]);
-    callCallee(*first.callee, [&] { return rbx + fromArray(resources.calleeScratch); });
+    mov(rdi, loopArray);
+    lea(rsi, ptr[loopArray + sizeof(void*) * first.arguments.size()]);
+    callCallee(*first.callee, [&] { return loopArray + fromArray(resources.calleeScratch); });
     for (std::size_t slot = 0; slot + 1 < run.strides.size(); ++slot) {
-      if (run.strides[slot] != 0) add(qword[rbx + sizeof(void*) * slot], run.strides[slot]);
+      if (run.strides[slot] != 0) add(qword[loopArray + sizeof(void*) * slot], run.strides[slot]);
     }
     if (run.strides.back() != 0) {
-      add(qword[rbx + fromArray(resources.sinkNode.byteOffset() + offsetof(SinkNode, instance))],
+      add(qword[loopArray + fromArray(resources.sinkNode.byteOffset() + offsetof(SinkNode, instance))],
           run.strides.back());
     }
-    dec(ebp);
+    dec(loopCounter.cvt32());
     jnz(again);
     passed_.clear();  // The slots lie beyond the last instance now.
   }
@@ -388,13 +418,10 @@ class Emitter : Xbyak::CodeGenerator {
     bool hasArguments = false;
     auto const pass = [&](std::size_t slot, Operand pointer, auto const& load) {
       if (pointer.area == Area::none || passed_[slot] == pointer) return;
-      Operand const before = std::exchange(passed_[slot], pointer);
       // From one instance to the next, a slot moves along the same array.
-      if (before.area == pointer.area && before.number == pointer.number &&
-          before.storage == pointer.storage) {
-        auto const step = static_cast<std::int64_t>(pointer.byteOffset()) - before.byteOffset();
-        return add(qword[address_(array + slot)], static_cast<std::int32_t>(step));
-      }
+      if (std::optional<std::int32_t> const step =
+              stride_between(std::exchange(passed_[slot], pointer), pointer))
+        return add(qword[address_(array + slot)], *step);
       load();
       mov(qword[address_(array + slot)], rcx);
     };
@@ -421,12 +448,12 @@ class Emitter : Xbyak::CodeGenerator {
     Operand const sink = routine.arguments.back();
     constexpr std::size_t instanceWord = offsetof(SinkNode, instance) / sizeof(void*);
     auto const instance = reinterpret_cast<std::intptr_t>(routine.instance.get());
-    std::intptr_t const step = instance - std::exchange(lastInstance_, instance);
-    if (std::exchange(passed_[node + instanceWord], sink) != sink || step < INT32_MIN || step > INT32_MAX) {
+    std::optional<std::int32_t> const step = as_stride(instance - std::exchange(lastInstance_, instance));
+    if (std::exchange(passed_[node + instanceWord], sink) != sink || !step) {
       mov(rcx, instance);
       mov(qword[address_(resources.sinkNode + instanceWord)], rcx);
-    } else if (step != 0) {
-      add(qword[address_(resources.sinkNode + instanceWord)], static_cast<std::int32_t>(step));
+    } else if (*step != 0) {
+      add(qword[address_(resources.sinkNode + instanceWord)], *step);
     }
     pass(node + offsetof(SinkNode, list) / sizeof(void*), sink, [&] {
       loadAddress(sink);

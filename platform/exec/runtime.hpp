@@ -10,7 +10,8 @@
 namespace exec::core {
 
 /// The parameters of a running call, in the order of those of `Executable::Code`, as its machine code keeps
-/// them on top of its stack.
+/// them on top of its stack. A framed program pushes the registers of all of them, so those that its caller
+/// did not pass (see `Executable::Code`) hold whatever the caller left there, and nothing reads them.
 struct Frame {
   void const* const* arguments;
   void* const* results;
@@ -26,7 +27,9 @@ struct Executable {
   /// `Resources::scratchBytes`, and `spills` for `spillBytes`, the values that do not fit into the registers.
   ///
   /// The machine code of a program calls that of another program directly, in this form, with memory of its
-  /// own scratch space.
+  /// own scratch space, and passes only the parameters that the callee reads: `scratch` if it needs scratch
+  /// space or spill slots, `spills` if it needs spill slots, and `exception` if it runs a routine, which is
+  /// all that can fail. The others are what the caller's registers hold.
   using Code = bool (*)(decltype(Frame::arguments), decltype(Frame::results), decltype(Frame::scratch),
                         decltype(Frame::spills), decltype(Frame::exception));
 
