@@ -1,7 +1,6 @@
-#include "corvanta_ds/rtp_sets.hpp"
-
 #include "compile/instance_walk.hpp"
 #include "compile/parameter_paths.hpp"
+#include "compile/rtps_of_any_instance.hpp"
 #include "mf/search.hpp"
 
 namespace corvanta::compiler::core {
@@ -19,16 +18,28 @@ RtpSet collect_subsystem_rtps(mf::core::SubsystemInstance const& instance, RtpSe
   return rtps;
 }
 
-}  // namespace
-
-RtpSets find_systembundle_rtps(mf::core::SystemBundle const& bundle) {
+/// The sets of the instances, each found from that of its holder; `store(instance, set)` keeps each.
+template <class Store>
+RtpSets find_rtps(mf::core::SystemBundle const& bundle, Store store) {
   auto const parameters = parameter_paths(bundle.topSystem);
   RtpSet const topSet(parameters.begin(), parameters.end());
   RtpSets sets{{"", topSet}};
   walk_instances(bundle, topSet, [&](auto const& /*id*/, auto const& instance, RtpSet const& parentSet) {
-    return sets[instance.subsystemName] = collect_subsystem_rtps(instance, parentSet);
+    RtpSet rtps = collect_subsystem_rtps(instance, parentSet);
+    store(sets[instance.subsystemName], rtps);
+    return rtps;
   });
   return sets;
+}
+
+}  // namespace
+
+RtpSets find_systembundle_rtps(mf::core::SystemBundle const& bundle) {
+  return find_rtps(bundle, [](RtpSet& kept, RtpSet const& rtps) { kept = rtps; });
+}
+
+RtpSets find_rtps_of_any_instance(mf::core::SystemBundle const& bundle) {
+  return find_rtps(bundle, [](RtpSet& kept, RtpSet const& rtps) { kept.insert(rtps.begin(), rtps.end()); });
 }
 
 }  // namespace corvanta::compiler::core

@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 #include <future>
+#include <set>
 
 #include "fixture.hpp"
 #include "method/types.hpp"
@@ -498,6 +499,189 @@ TEST(Bundle, FlagsTheStatesOfItsInstancesLinearAsItsFlatFormDoes) {
       EXPECT_EQ(copy_of(bundled.call(id).flags()), expected) << method_name(id);
       EXPECT_EQ(copy_of(written.call(id).flags()), expected) << method_name(id);
     }
+  }
+}
+
+/// The paths of the states whose flag is set, in alphabetical order, with blanks between them: the states of
+/// a flat form come in another order where a system of the bundle has both kinds.
+std::string flagged_states(Evaluator& evaluator, TvDsMethodId id) {
+  std::set<std::string> paths;
+  std::span<bool> const flags = evaluator.call(id).flags();
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i]) paths.insert(evaluator.system().variableElements[i].path);
+  }
+  std::string text;
+  for (std::string const& path : paths) text += (text.empty() ? "" : " ") + path;
+  return text;
+}
+
+/// One differentiated state.
+void cell_of_one(Component& c) {
+  auto const y = c->variable(c["y"]);
+  c->equation(dot(y) + y);
+}
+
+void state_in_a_term_with_an_instances_algebraic_state(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x + tanh(x + c.valueOf("a", "z")));
+  c.instance("a", "Unit", unit, {});
+}
+
+void state_of_an_instance_in_a_term_with_an_algebraic_state(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  c->equation(dot(x) + x + tanh(c.valueOf("a", "y") + z));
+  c->equation(z - 1);
+  c.instance("a", "One", cell_of_one, {});
+}
+
+void algebraic_state_times_the_state_of_an_instance(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  c->equation(dot(x) + x + z * c.valueOf("a", "y"));
+  c->equation(z - 1);
+  c.instance("a", "One", cell_of_one, {});
+}
+
+void state_times_the_algebraic_state_of_an_instance(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x + x * c.valueOf("a", "z"));
+  c.instance("a", "Unit", unit, {});
+}
+
+/// Two instances of one subsystem, of which only `a` shares a term with an algebraic state.
+template <bool aFirst>
+void one_of_two_instances(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  c->equation(dot(x) + x + z * c.valueOf("a", "y") + c.valueOf("b", "y"));
+  c->equation(z - 1);
+  for (char const* id : aFirst ? std::array{"a", "b"} : std::array{"b", "a"})
+    c.instance(id, "One", cell_of_one, {});
+}
+
+void two_of_a_run_of_instances(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  auto const y = [&](char const* id) { return c.valueOf(id, "y"); };
+  c->equation(dot(x) + x + z * (y("c1") + y("c4")) + y("c6") * y("c6"));
+  c->equation(z - 1);
+  for (char const* id : {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"})
+    c.instance(id, "One", cell_of_one, {});
+}
+
+/// w is algebraic, and tied to a state of its instance.
+void algebraic_over_a_state(Component& c) {
+  c->equation(c->variable(c["w"]) - c.valueOf("b", "v"));
+  c.instance("b", "Inner",
+             [](Component& inner) {
+               auto const v = inner->variable(inner["v"]);
+               inner->equation(dot(v) + v);
+             },
+             {});
+}
+
+void state_times_an_algebraic_state_two_levels_down(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x * c.valueOf("m", "w"));
+  c.instance("m", "Middle", algebraic_over_a_state, {});
+}
+
+/// Shares a term of its algebraic w with the state of its instance.
+void state_of_an_instance_times_an_algebraic_state(Component& c) {
+  auto const s = c->variable(c["s"]), w = c->variable(c["w"]);
+  c->equation(dot(s) + s + w * c.valueOf("b", "y"));
+  c->equation(w - 1);
+  c.instance("b", "One", cell_of_one, {});
+}
+
+void algebraic_state_times_a_state_three_levels_deep(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  c->equation(dot(x) + x + z * c.valueOf("m", "s"));
+  c->equation(z - 1);
+  c.instance("m", "Middle", state_of_an_instance_times_an_algebraic_state, {});
+}
+
+TEST(Bundle, FlagsTheNonlinearDifferentialVariablesOfItsFlatForm) {
+  struct Case {
+    Component::Description top;
+    char const* flagged;
+  };
+  // A differentiated state is flagged where an equation with a derivative has it in a term that is not free
+  // of algebraic states: as a coefficient of one, or with one in a term that is not affine in them.
+  Case const cases[] = {
+      Case{state_in_a_term_with_an_instances_algebraic_state, "x"},
+      Case{state_of_an_instance_in_a_term_with_an_algebraic_state, "a.y"},
+      Case{algebraic_state_times_the_state_of_an_instance, "a.y"},
+      Case{state_times_the_algebraic_state_of_an_instance, "x"},
+      Case{one_of_two_instances<true>, "a.y"},
+      Case{one_of_two_instances<false>, "a.y"},
+      Case{two_of_a_run_of_instances, "c1.y c4.y"},
+      Case{state_times_an_algebraic_state_two_levels_down, "x"},
+      Case{algebraic_state_times_a_state_three_levels_deep, "m.b.y m.s"},
+  };
+  for (Case const& row : cases) {
+    SCOPED_TRACE("row " + std::to_string(&row - cases));
+    DynamicSystemHandle const bundleSystem = DynamicSystemCompiler()(Component::bundle(row.top));
+    DynamicSystemHandle const flatSystem = DynamicSystemCompiler()(Component::flat(row.top));
+    Evaluator bundle(*bundleSystem), flat(*flatSystem);
+    EXPECT_EQ(flagged_states(bundle, TV_DS_METHOD_NLDV), row.flagged);
+    EXPECT_EQ(flagged_states(flat, TV_DS_METHOD_NLDV), row.flagged);
+  }
+}
+
+/// Its coefficient q is whatever its instance binds.
+void scaled(Component& c) {
+  auto const q = c->parameter(c["q"]);
+  c->equation(c->variable(c["w"]) - q * c.valueOf("b", "z"));
+  c.instance("b", "Unit", unit, {});
+}
+
+/// Binds the q of each instance to the run-time parameter p where its letter is p, and to 2 elsewhere.
+template <char const* bindings>
+void scaled_instances(Component& c) {
+  auto const p = c->parameter(c["p"]);
+  for (char const* binding = bindings; *binding != 0; ++binding) {
+    std::string const id = "s" + std::to_string(binding - bindings);
+    c.instance(id.c_str(), "Scaled", scaled, {{"q", *binding == 'p' ? p : Expression(2.0)}});
+  }
+}
+
+/// Binds the r of each Middle as `scaled_instances` binds q, and each Middle passes its r on to one Scaled.
+template <char const* bindings>
+void scaled_two_levels_down(Component& c) {
+  auto const p = c->parameter(c["p"]);
+  for (char const* binding = bindings; *binding != 0; ++binding) {
+    std::string const id = "m" + std::to_string(binding - bindings);
+    c.instance(id.c_str(), "Middle",
+               [](Component& middle) {
+                 middle.instance("s", "Scaled", scaled, {{"q", middle->parameter(middle["r"])}});
+               },
+               {{"r", *binding == 'p' ? p : Expression(2.0)}});
+  }
+}
+
+constexpr char runTimeFirst[] = "p2", runTimeLast[] = "2p", runTimeNowhere[] = "22",
+               runTimeAmongMany[] = "222p22";
+
+TEST(Bundle, FlagsNoInstanceScalableWhereTheRunTimeParameterOfAnotherChangesItsCoefficient) {
+  using Flags = std::vector<bool>;
+  struct Case {
+    char const* name;
+    Component::Description top;
+    Flags equations;
+    char const* scalableStates;
+  };
+  // The equations are those of each Scaled and its Unit in turn. A subsystem is compiled once for all its
+  // instances, so one whose q is p takes the flags of all others.
+  for (auto const& [name, top, equations, scalableStates] : {
+           Case{"run-time parameter first", scaled_instances<runTimeFirst>, {0, 1, 0, 1}, ""},
+           Case{"run-time parameter last", scaled_instances<runTimeLast>, {0, 1, 0, 1}, ""},
+           Case{"numbers alone", scaled_instances<runTimeNowhere>, {1, 1, 1, 1}, "s0.b.z s0.w s1.b.z s1.w"},
+           Case{"among many", scaled_instances<runTimeAmongMany>, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, ""},
+           Case{"two levels down", scaled_two_levels_down<runTimeFirst>, {0, 1, 0, 1}, ""},
+           Case{"two levels down, last", scaled_two_levels_down<runTimeLast>, {0, 1, 0, 1}, ""},
+       }) {
+    DynamicSystemHandle const system = DynamicSystemCompiler()(Component::bundle(top));
+    Evaluator bundle(*system);
+    EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_SCALABLE_LINEAR).flags()), equations) << name;
+    EXPECT_EQ(flagged_states(bundle, TV_DS_METHOD_SCALABLE_LV), scalableStates) << name;
   }
 }
 
