@@ -1,6 +1,9 @@
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <future>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "fixture.hpp"
@@ -18,7 +21,7 @@ using lang::core::type::Id;
 /// Lets one description of a component yield a system of a bundle, or a part of one flat system.
 class Component {
  public:
-  using Description = void (*)(Component&);
+  using Description = std::function<void(Component&)>;
 
   static SystemBundle bundle(Description top) {
     SystemBundle bundle;
@@ -682,6 +685,193 @@ TEST(Bundle, FlagsNoInstanceScalableWhereTheRunTimeParameterOfAnotherChangesItsC
     Evaluator bundle(*system);
     EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_SCALABLE_LINEAR).flags()), equations) << name;
     EXPECT_EQ(flagged_states(bundle, TV_DS_METHOD_SCALABLE_LV), scalableStates) << name;
+  }
+}
+
+/// A random component: differentiated and algebraic states, instances of the kinds before it, and for each
+/// state an equation that mixes its own states with those of its instances. All components of one kind are
+/// alike, as a subsystem's instances are.
+struct RandomKind {
+  /// A state of the component itself, or of its instance `instance`.
+  struct Atom {
+    std::optional<std::size_t> instance;
+    std::size_t state;
+  };
+  enum class Shape { atom, scaled, product, tanhOfSum, switched };
+  struct Term {
+    Shape shape;
+    Atom a, b;
+    double factor;
+  };
+
+  std::size_t differentiated = 0, algebraic = 0;
+  std::vector<std::size_t> instanceKinds;
+  bool hasMode = false, massVaries = false;
+  /// One per state, in the order of the states: the differentiated ones first.
+  std::vector<std::vector<Term>> terms;
+
+  std::size_t states() const { return differentiated + algebraic; }
+};
+
+std::vector<RandomKind> random_kinds(Random& random) {
+  std::vector<RandomKind> kinds(2 + random.below(3));
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    RandomKind& kind = kinds[k];
+    kind.differentiated = random.below(3);
+    kind.algebraic = random.below(kind.differentiated == 0 ? 2 : 3) + (kind.differentiated == 0 ? 1 : 0);
+    for (std::size_t i = 0, count = k == 0 ? 0 : random.below(4); i < count; ++i)
+      kind.instanceKinds.push_back(random.below(k));
+    kind.hasMode = random.oneIn(3);
+    kind.massVaries = random.oneIn(3);
+    std::vector<RandomKind::Atom> atoms;
+    for (std::size_t s = 0; s < kind.states(); ++s) atoms.push_back({std::nullopt, s});
+    for (std::size_t i = 0; i < kind.instanceKinds.size(); ++i) {
+      for (std::size_t s = 0; s < kinds[kind.instanceKinds[i]].states(); ++s) atoms.push_back({i, s});
+    }
+    kind.terms.resize(kind.states());
+    for (auto& terms : kind.terms) {
+      for (std::size_t t = 0, count = random.below(4); t < count; ++t) {
+        auto const shape = static_cast<RandomKind::Shape>(random.below(kind.hasMode ? 5 : 4));
+        terms.push_back({shape, random.pick(atoms), random.pick(atoms), random.between(-2, 2)});
+      }
+    }
+  }
+  return kinds;
+}
+
+/// Describes a component of `kinds[k]`.
+void describe_random(Component& c, std::vector<RandomKind> const& kinds, std::size_t k) {
+  RandomKind const& kind = kinds[k];
+  auto const name = [](std::size_t s, RandomKind const& of) {
+    return (s < of.differentiated ? "d" : "a") + std::to_string(s);
+  };
+  std::vector<Expression> own;
+  for (std::size_t s = 0; s < kind.states(); ++s)
+    own.push_back(c->variable(c[name(s, kind).c_str()], 0.1 * s));
+  auto const value = [&](RandomKind::Atom const& atom) {
+    if (!atom.instance) return own[atom.state];
+    std::string const id = "i" + std::to_string(*atom.instance);
+    return c.valueOf(id.c_str(), name(atom.state, kinds[kind.instanceKinds[*atom.instance]]).c_str());
+  };
+  Expression const on = kind.hasMode ? c->mode(c["on"], own.front() > 0.5) : Expression(Constant(true));
+  for (std::size_t s = 0; s < kind.states(); ++s) {
+    Expression residual = own[s];
+    if (s < kind.differentiated)
+      residual = (kind.massVaries ? 1 + 0.1 * own[s] * own[s] : 1) * dot(own[s]) + own[s];
+    for (auto const& [shape, a, b, factor] : kind.terms[s]) {
+      switch (shape) {
+        case RandomKind::Shape::atom: residual = residual + value(a); break;
+        case RandomKind::Shape::scaled: residual = residual + factor * value(a); break;
+        case RandomKind::Shape::product: residual = residual + value(a) * value(b); break;
+        case RandomKind::Shape::tanhOfSum: residual = residual + tanh(value(a) + factor * value(b)); break;
+        case RandomKind::Shape::switched:
+          residual = residual + select(on, value(a), factor * value(b));
+          break;
+      }
+    }
+    c->equation(residual);
+  }
+  // Affine in the states or not, as the first term happens to be.
+  if (!kind.terms.front().empty()) {
+    auto const& [shape, a, b, factor] = kind.terms.front().front();
+    Expression const term = shape == RandomKind::Shape::product ? value(a) * value(b) : factor * value(a);
+    c->observable(c["o"], {ObservableFlag::selected, term + own.front()});
+    c->initialEquation(own.front() - term);
+  }
+  for (std::size_t i = 0; i < kind.instanceKinds.size(); ++i) {
+    std::size_t const of = kind.instanceKinds[i];
+    std::string const id = "i" + std::to_string(i), subsystem = "Kind" + std::to_string(of);
+    c.instance(id.c_str(), subsystem.c_str(),
+               [&kinds, of](Component& part) { describe_random(part, kinds, of); }, {});
+  }
+}
+
+/// The methods whose results have one element per equation or per state, which come in the same order: each
+/// state has its equation, and each system states its differentiated states and their equations first.
+constexpr TvDsMethodId perStateOrEquation[] = {TV_DS_METHOD_F,
+                                               TV_DS_METHOD_X_INITIAL,
+                                               TV_DS_METHOD_X_TOLERANCE,
+                                               TV_DS_METHOD_EQ_TOLERANCE,
+                                               TV_DS_METHOD_VMF,
+                                               TV_DS_METHOD_EQ_PARAMETER_LINEAR,
+                                               TV_DS_METHOD_EQ_SCALABLE_LINEAR,
+                                               TV_DS_METHOD_SLF,
+                                               TV_DS_METHOD_EQ_SWITCHED_LINEAR,
+                                               TV_DS_METHOD_EQ_NONLINEAR,
+                                               TV_DS_METHOD_LV,
+                                               TV_DS_METHOD_SLV,
+                                               TV_DS_METHOD_NLDV,
+                                               TV_DS_METHOD_SCALABLE_LV};
+
+/// The elements of a method's result, flags as 0 and 1.
+std::vector<double> elements_of(Evaluator& evaluator, TvDsMethodId id) {
+  example::Result const& result = evaluator.call(id);
+  if (result.kind() == TV_DS_RESULT_REAL) return copy_of(result.reals());
+  std::span<bool> const flags = result.flags();
+  return {flags.begin(), flags.end()};
+}
+
+TEST(Bundle, GivesEveryResultOfItsFlatFormForRandomBundles) {
+  for (std::uint64_t seed = 0; seed < 300 && !testing::Test::HasFailure(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Random random(seed);
+    std::vector<RandomKind> const kinds = random_kinds(random);
+    Component::Description const top = [&](Component& c) { describe_random(c, kinds, kinds.size() - 1); };
+    DynamicSystemHandle const bundleSystem = DynamicSystemCompiler()(Component::bundle(top));
+    // A bundle of one system, so that it too is a scalable build.
+    DynamicSystemHandle const flatSystem = DynamicSystemCompiler()(SystemBundle{Component::flat(top), {}});
+    Evaluator bundle(*bundleSystem), flat(*flatSystem);
+    bundle.start();
+    flat.start();
+    // The flat form puts the differentiated states of all systems first.
+    std::size_t const n = bundle.states().size();
+    ASSERT_EQ(flat.states().size(), n);
+    std::map<std::string, std::size_t> flatIndex;
+    for (std::size_t j = 0; j < n; ++j) flatIndex[flatSystem->variableElements[j].path] = j;
+    std::vector<std::size_t> place(n);
+    for (std::size_t i = 0; i < n; ++i) place[i] = flatIndex.at(bundleSystem->variableElements[i].path);
+    for (std::size_t i = 0; i < n; ++i) bundle.states()[i] = flat.states()[place[i]] = random.between(-1, 1);
+
+    for (TvDsMethodId const id : perStateOrEquation) {
+      std::vector<double> const ofBundle = elements_of(bundle, id), ofFlat = elements_of(flat, id);
+      ASSERT_EQ(ofBundle.size(), n) << method_name(id);
+      ASSERT_EQ(ofFlat.size(), n) << method_name(id);
+      for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(ofBundle[i], ofFlat[place[i]])
+            << method_name(id) << " of " << bundleSystem->variableElements[i].path;
+    }
+    // The observables and the initial equations of each system come in the same order in both.
+    for (TvDsMethodId const id : {TV_DS_METHOD_OBS, TV_DS_METHOD_OBS_LINEAR, TV_DS_METHOD_ICR,
+                                  TV_DS_METHOD_ICR_LINEAR, TV_DS_METHOD_ICR_RESERVED}) {
+      EXPECT_EQ(elements_of(bundle, id), elements_of(flat, id)) << method_name(id);
+    }
+    EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_ICR_INIT_MODE).integers()),
+              copy_of(flat.call(TV_DS_METHOD_ICR_INIT_MODE).integers()));
+    // Matrices by equations and states, and VMM as the matrix of its flags at the entries of M.
+    auto const dense_flags = [&](Evaluator& e, TvDsMethodId id, TvDsMethodId patternId) {
+      std::span<bool> const flags = e.call(id).flags();
+      QbSparsityPattern const& pattern = e.call(patternId).pattern();
+      std::vector<double> elements(n * n, -1);
+      for (std::size_t column = 0; column < n; ++column) {
+        for (std::int32_t k = pattern.jc[column]; k < pattern.jc[column + 1]; ++k)
+          elements[column * n + pattern.ir[k]] = flags[k];
+      }
+      return elements;
+    };
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> matrices;
+    for (auto const& [id, pattern] : {std::pair{TV_DS_METHOD_M, TV_DS_METHOD_M_P},
+                                      {TV_DS_METHOD_A, TV_DS_METHOD_A_P},
+                                      {TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P}})
+      matrices.emplace_back(dense(bundle.matrix(id, pattern)), dense(flat.matrix(id, pattern)));
+    matrices.emplace_back(dense_flags(bundle, TV_DS_METHOD_VMM, TV_DS_METHOD_M_P),
+                          dense_flags(flat, TV_DS_METHOD_VMM, TV_DS_METHOD_M_P));
+    for (auto const& [ofBundle, ofFlat] : matrices) {
+      for (std::size_t column = 0; column < n; ++column) {
+        for (std::size_t row = 0; row < n; ++row)
+          EXPECT_EQ(ofBundle[column * n + row], ofFlat[place[column] * n + place[row]])
+              << row << ", " << column;
+      }
+    }
   }
 }
 
