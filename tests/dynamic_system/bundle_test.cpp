@@ -550,6 +550,13 @@ void state_times_the_algebraic_state_of_an_instance(Component& c) {
   c.instance("a", "Unit", unit, {});
 }
 
+void state_of_one_instance_times_the_algebraic_state_of_another(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x + c.valueOf("a", "y") * c.valueOf("b", "z"));
+  c.instance("a", "One", cell_of_one, {});
+  c.instance("b", "Unit", unit, {});
+}
+
 /// Two instances of one subsystem, of which only `a` shares a term with an algebraic state.
 template <bool aFirst>
 void one_of_two_instances(Component& c) {
@@ -613,6 +620,7 @@ TEST(Bundle, FlagsTheNonlinearDifferentialVariablesOfItsFlatForm) {
       Case{state_of_an_instance_in_a_term_with_an_algebraic_state, "a.y"},
       Case{algebraic_state_times_the_state_of_an_instance, "a.y"},
       Case{state_times_the_algebraic_state_of_an_instance, "x"},
+      Case{state_of_one_instance_times_the_algebraic_state_of_another, "a.y"},
       Case{one_of_two_instances<true>, "a.y"},
       Case{one_of_two_instances<false>, "a.y"},
       Case{two_of_a_run_of_instances, "c1.y c4.y"},
