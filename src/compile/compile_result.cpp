@@ -1,6 +1,7 @@
 #include "context/build_context.hpp"
 #include "corvanta_ds/system_method_compiler.hpp"
 #include "mf/search.hpp"
+#include "xform/nonlinear_differential_variables.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
@@ -159,13 +160,15 @@ std::vector<LargeConstant> all_large_constants(BuildContext const& context) {
 CompileResult SystemMethodCompiler::fillCompileResult(MethodCompiler::Output const& output,
                                                       boost::any const& buildContext) {
   auto const& context = boost::any_cast<BuildContext const&>(buildContext);
-  CompileResult result{.logging = context.loggingSetup(),
-                       .subsystemMethodInfo = {.ioInfo = output.ioInfo,
-                                               .callArguments = output.callArguments,
-                                               .patterns = output.patterns,
-                                               .methodTypes = output.methodTypes,
-                                               .largeConstants = all_large_constants(context)},
-                       .methodStatistics = output.statistics};
+  CompileResult result{
+      .logging = context.loggingSetup(),
+      .subsystemMethodInfo = {.ioInfo = output.ioInfo,
+                              .callArguments = output.callArguments,
+                              .patterns = output.patterns,
+                              .context = SubsystemFacts{differentiated_variables(context.system())},
+                              .methodTypes = output.methodTypes,
+                              .largeConstants = all_large_constants(context)},
+      .methodStatistics = output.statistics};
   result.convertedData.fill(system_method_data(context));
   return result;
 }

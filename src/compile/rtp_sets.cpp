@@ -1,8 +1,7 @@
-#include "corvanta_ds/rtp_sets.hpp"
-
 #include "compile/argument_refusals.hpp"
 #include "compile/instance_walk.hpp"
 #include "compile/parameter_paths.hpp"
+#include "compile/rtps_of_any_instance.hpp"
 #include "mf/search.hpp"
 
 namespace corvanta::compiler::core {
@@ -31,18 +30,29 @@ RtpSet collect_subsystem_rtps(mf::core::SubsystemInstance const& instance, std::
   return rtps;
 }
 
-}  // namespace
-
-RtpSets find_systembundle_rtps(mf::core::SystemBundle const& bundle) {
+/// The sets of the instances, each found from that of its holder; `store(instance, set)` keeps each.
+template <class Store>
+RtpSets find_rtps(mf::core::SystemBundle const& bundle, Store store) {
   auto const parameters = parameter_paths(bundle.topSystem);
   RtpSet const topSet(parameters.begin(), parameters.end());
   RtpSets sets{{"", topSet}};
   walk_instances(bundle, Scope{"", topSet}, [&](auto const& id, auto const& instance, Scope const& holder) {
     std::string path = qbf::join_dotted(holder.path, id.view());
-    RtpSet rtps = sets[instance.subsystemName] = collect_subsystem_rtps(instance, path, holder.rtps);
+    RtpSet rtps = collect_subsystem_rtps(instance, path, holder.rtps);
+    store(sets[instance.subsystemName], rtps);
     return Scope{std::move(path), std::move(rtps)};
   });
   return sets;
+}
+
+}  // namespace
+
+RtpSets find_systembundle_rtps(mf::core::SystemBundle const& bundle) {
+  return find_rtps(bundle, [](RtpSet& kept, RtpSet const& rtps) { kept = rtps; });
+}
+
+RtpSets find_rtps_of_any_instance(mf::core::SystemBundle const& bundle) {
+  return find_rtps(bundle, [](RtpSet& kept, RtpSet const& rtps) { kept.insert(rtps.begin(), rtps.end()); });
 }
 
 }  // namespace corvanta::compiler::core

@@ -20,6 +20,13 @@ namespace corvanta::compiler::core {
 /// The index of `BuildContext::ioInfo`.
 enum IoDirection : int { ioInputs = 0, ioOutputs = 1 };
 
+/// What the compile of a subsystem keeps in `SubsystemMethodInfo::context` for the systems that hold its
+/// instances.
+struct SubsystemFacts {
+  /// Its own states of which its equations take the time derivative.
+  qbf::SequenceSet<ValuePath> differentiatedVariables;
+};
+
 /// The record behind a `BuildContext`, whose accessors say what the members are.
 /// No member refers to another, so a copy stands on its own.
 struct BuildContextData {

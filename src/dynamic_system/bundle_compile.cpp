@@ -1,7 +1,7 @@
 #include "dynamic_system/bundle_compile.hpp"
 
 #include "compile/instance_walk.hpp"
-#include "corvanta_ds/rtp_sets.hpp"
+#include "compile/rtps_of_any_instance.hpp"
 #include "mf/bundle_transform.hpp"
 #include "mf/messages.hpp"
 
@@ -82,7 +82,10 @@ SystemBundleCompileData bundle_compile(exec::core::ModuleCompilerFactory const& 
   // The bundle's own check names an instance of a subsystem that it does not hold, which the search for
   // run-time parameters would only report as a missing key.
   mf::core::subsystems_first(bundle);
-  RtpSets rtps = find_systembundle_rtps(bundle);
+  // A subsystem is compiled once for all its instances, and its scalable-linear flags, which are all that
+  // these sets decide, must hold in each: a coefficient that one instance's run-time parameter changes is not
+  // scalable in another that binds a number in its place.
+  RtpSets rtps = find_rtps_of_any_instance(bundle);
   auto const step = [&](mf::core::System const& system, qbf::BasicZtIdPath<0> const& name,
                         TransformedSubsystems const& done, mf::core::DependencyContext const&) {
     return in_subsystem(bundle, name,

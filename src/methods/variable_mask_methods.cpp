@@ -20,26 +20,25 @@ mf::core::PathSet const& scalable_linear_variables(BuildContext const& context) 
   return context.extendedJacobianData().slvVariables;
 }
 
-Expressions nldv_variable_mask(BuildContext const& context, DependencyValues const&) {
-  return build_variable_mask(context.variableData(), context.nldvVariables(), false);
-}
+mf::core::PathSet const& nldv_variables(BuildContext const& context) { return context.nldvVariables(); }
 
-/// A mask of the states outside a set, which the equations of a parent may enlarge for its instances.
+/// A mask of the states in a set, or with `flagInSet` false of those outside it, which the equations of a
+/// parent may enlarge for its instances.
 template <class Builder>
-void register_state_mask(MethodTable& table, TvDsMethodIdTag id, StateSet set) {
-  auto const values = [set](BuildContext const& context, DependencyValues const&) {
-    return build_variable_mask(context.variableData(), set(context), true);
+void register_state_mask(MethodTable& table, TvDsMethodIdTag id, StateSet set, bool flagInSet) {
+  auto const values = [set, flagInSet](BuildContext const& context, DependencyValues const&) {
+    return build_variable_mask(context.variableData(), set(context), !flagInSet);
   };
-  table.constant<Builder>(id, values, StateMaskComposition{id, set});
+  table.constant<Builder>(id, values, StateMaskComposition{id, set, flagInSet});
 }
 
 }  // namespace
 
 void register_variable_mask_methods(MethodTable& table) {
-  register_state_mask<LvBuilder>(table, TV_DS_METHOD_LV, lv_variables);
-  register_state_mask<SlvBuilder>(table, TV_DS_METHOD_SLV, slv_variables);
-  table.constant<NldvBuilder>(TV_DS_METHOD_NLDV, nldv_variable_mask);
-  register_state_mask<SlvBuilder>(table, TV_DS_METHOD_SCALABLE_LV, scalable_linear_variables);
+  register_state_mask<LvBuilder>(table, TV_DS_METHOD_LV, lv_variables, false);
+  register_state_mask<SlvBuilder>(table, TV_DS_METHOD_SLV, slv_variables, false);
+  register_state_mask<NldvBuilder>(table, TV_DS_METHOD_NLDV, nldv_variables, true);
+  register_state_mask<SlvBuilder>(table, TV_DS_METHOD_SCALABLE_LV, scalable_linear_variables, false);
 }
 
 }  // namespace corvanta::compiler::core

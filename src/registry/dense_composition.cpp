@@ -38,19 +38,24 @@ CompostionResult<Expressions> compose_subsystem_method(qbf::ZtId const& methodNa
 CompostionResult<Expressions> compose_state_mask(qbf::ZtId const& methodName, Expressions const& base,
                                                  BuildContext const& context,
                                                  SubsystemMethodInfos const& infos,
-                                                 mf::core::PathSet const& set) {
+                                                 mf::core::PathSet const& set, bool flagInSet) {
   mf::core::SubsystemInstances const& instances = context.system().subsystemInstances;
   auto const ofInstance = [&](InstanceCall const& call, Expression const& reference, std::size_t count) {
     mf::core::SubsystemId const& id = instances.begin()[call.position].first;
-    std::vector<bool> kept(count, true);
+    std::vector<bool> settled(count, false);
     for (auto const& [path, variable] : call.info.ioInfo.interfaceVariables) {
       if (set.count(mf::core::SubsystemValuePath{id, path}) == 0) continue;
       auto const [first, end] = span(variable.range);
-      std::fill(kept.begin() + first, kept.begin() + end, false);
+      std::fill(settled.begin() + first, settled.begin() + end, true);
     }
-    // A flag and true is that flag, and a flag and false is false, which the lowering folds.
-    if (std::ranges::all_of(kept, std::identity())) return reference;
-    return reference && Expression(lang::core::Constant(lang::core::bool_vector_to_array_constant(kept)));
+    if (std::ranges::none_of(settled, std::identity())) return reference;
+    // A flag or false is that flag and a flag or true is true, and so with and for false and true, which the
+    // lowering folds.
+    if (flagInSet)
+      return reference ||
+             Expression(lang::core::Constant(lang::core::bool_vector_to_array_constant(settled)));
+    settled.flip();
+    return reference && Expression(lang::core::Constant(lang::core::bool_vector_to_array_constant(settled)));
   };
   return compose(methodName, base, context, infos, ofInstance);
 }

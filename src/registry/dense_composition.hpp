@@ -13,15 +13,15 @@ CompostionResult<Expressions> compose_subsystem_method(qbf::ZtId const& methodNa
                                                        BuildContext const& context, DependencyValues const&,
                                                        SubsystemMethodInfos const& infos);
 
-/// `compose_subsystem_method` for a mask with one flag per state that is false where `set` holds the state.
-/// `set` may also hold the states of the instances, as their parent's equations use them; an instance's own
-/// mask cannot know of those, so the parent clears their flags, as the same model written out as one system
-/// would have them. A parent can name only the states of its own instances; those further down are settled by
-/// the instance that holds them.
+/// `compose_subsystem_method` for a mask with one flag per state that is `flagInSet` exactly where `set`
+/// holds the state. `set` may also hold the states of the instances, as their parent's equations use them; an
+/// instance's own mask cannot know of those, so the parent gives them the flag `flagInSet`, as the same model
+/// written out as one system would have them. A parent can name only the states of its own instances; those
+/// further down are settled by the instance that holds them.
 CompostionResult<Expressions> compose_state_mask(qbf::ZtId const& methodName, Expressions const& base,
                                                  BuildContext const& context,
                                                  SubsystemMethodInfos const& infos,
-                                                 mf::core::PathSet const& set);
+                                                 mf::core::PathSet const& set, bool flagInSet);
 
 /// The `DenseComposition` of one method.
 struct DsMethodComposition {
@@ -34,18 +34,20 @@ struct DsMethodComposition {
   TvDsMethodIdTag id;
 };
 
-/// The `DenseComposition` of a mask of the states outside the set that `set` gives.
+/// The `DenseComposition` of a mask of the states in the set that `set` gives, or with `flagInSet` false of
+/// those outside it.
 struct StateMaskComposition {
   using StateSet = mf::core::PathSet const& (*)(BuildContext const&);
 
   CompostionResult<Expressions> operator()(Expressions const& base, boost::any const& context,
                                            DependencyValues const&, SubsystemMethodInfos const& infos) const {
     BuildContext const& built = build_context(context);
-    return compose_state_mask(method_name(id), base, built, infos, set(built));
+    return compose_state_mask(method_name(id), base, built, infos, set(built), flagInSet);
   }
 
   TvDsMethodIdTag id;
   StateSet set;
+  bool flagInSet;
 };
 
 }  // namespace corvanta::compiler::core

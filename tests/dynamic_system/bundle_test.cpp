@@ -1,6 +1,10 @@
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <future>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "fixture.hpp"
 #include "method/types.hpp"
@@ -17,7 +21,7 @@ using lang::core::type::Id;
 /// Lets one description of a component yield a system of a bundle, or a part of one flat system.
 class Component {
  public:
-  using Description = void (*)(Component&);
+  using Description = std::function<void(Component&)>;
 
   static SystemBundle bundle(Description top) {
     SystemBundle bundle;
@@ -497,6 +501,384 @@ TEST(Bundle, FlagsTheStatesOfItsInstancesLinearAsItsFlatFormDoes) {
          {std::pair{TV_DS_METHOD_LV, lv}, {TV_DS_METHOD_SLV, slv}, {TV_DS_METHOD_SCALABLE_LV, scalableLv}}) {
       EXPECT_EQ(copy_of(bundled.call(id).flags()), expected) << method_name(id);
       EXPECT_EQ(copy_of(written.call(id).flags()), expected) << method_name(id);
+    }
+  }
+}
+
+/// The paths of the states whose flag is set, in alphabetical order, with blanks between them: the states of
+/// a flat form come in another order where a system of the bundle has both kinds.
+std::string flagged_states(Evaluator& evaluator, TvDsMethodId id) {
+  std::set<std::string> paths;
+  std::span<bool> const flags = evaluator.call(id).flags();
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i]) paths.insert(evaluator.system().variableElements[i].path);
+  }
+  std::string text;
+  for (std::string const& path : paths) text += (text.empty() ? "" : " ") + path;
+  return text;
+}
+
+/// One differentiated state.
+void cell_of_one(Component& c) {
+  auto const y = c->variable(c["y"]);
+  c->equation(dot(y) + y);
+}
+
+void state_in_a_term_with_an_instances_algebraic_state(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x + tanh(x + c.valueOf("a", "z")));
+  c.instance("a", "Unit", unit, {});
+}
+
+void state_of_an_instance_in_a_term_with_an_algebraic_state(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  c->equation(dot(x) + x + tanh(c.valueOf("a", "y") + z));
+  c->equation(z - 1);
+  c.instance("a", "One", cell_of_one, {});
+}
+
+void algebraic_state_times_the_state_of_an_instance(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  c->equation(dot(x) + x + z * c.valueOf("a", "y"));
+  c->equation(z - 1);
+  c.instance("a", "One", cell_of_one, {});
+}
+
+void state_times_the_algebraic_state_of_an_instance(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x + x * c.valueOf("a", "z"));
+  c.instance("a", "Unit", unit, {});
+}
+
+void state_of_one_instance_times_the_algebraic_state_of_another(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x + c.valueOf("a", "y") * c.valueOf("b", "z"));
+  c.instance("a", "One", cell_of_one, {});
+  c.instance("b", "Unit", unit, {});
+}
+
+/// Two instances of one subsystem, of which only `a` shares a term with an algebraic state.
+template <bool aFirst>
+void one_of_two_instances(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  c->equation(dot(x) + x + z * c.valueOf("a", "y") + c.valueOf("b", "y"));
+  c->equation(z - 1);
+  for (char const* id : aFirst ? std::array{"a", "b"} : std::array{"b", "a"})
+    c.instance(id, "One", cell_of_one, {});
+}
+
+void two_of_a_run_of_instances(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  auto const y = [&](char const* id) { return c.valueOf(id, "y"); };
+  c->equation(dot(x) + x + z * (y("c1") + y("c4")) + y("c6") * y("c6"));
+  c->equation(z - 1);
+  for (char const* id : {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"})
+    c.instance(id, "One", cell_of_one, {});
+}
+
+/// w is algebraic, and tied to a state of its instance.
+void algebraic_over_a_state(Component& c) {
+  c->equation(c->variable(c["w"]) - c.valueOf("b", "v"));
+  c.instance("b", "Inner",
+             [](Component& inner) {
+               auto const v = inner->variable(inner["v"]);
+               inner->equation(dot(v) + v);
+             },
+             {});
+}
+
+void state_times_an_algebraic_state_two_levels_down(Component& c) {
+  auto const x = c->variable(c["x"]);
+  c->equation(dot(x) + x * c.valueOf("m", "w"));
+  c.instance("m", "Middle", algebraic_over_a_state, {});
+}
+
+/// Shares a term of its algebraic w with the state of its instance.
+void state_of_an_instance_times_an_algebraic_state(Component& c) {
+  auto const s = c->variable(c["s"]), w = c->variable(c["w"]);
+  c->equation(dot(s) + s + w * c.valueOf("b", "y"));
+  c->equation(w - 1);
+  c.instance("b", "One", cell_of_one, {});
+}
+
+void algebraic_state_times_a_state_three_levels_deep(Component& c) {
+  auto const x = c->variable(c["x"]), z = c->variable(c["z"]);
+  c->equation(dot(x) + x + z * c.valueOf("m", "s"));
+  c->equation(z - 1);
+  c.instance("m", "Middle", state_of_an_instance_times_an_algebraic_state, {});
+}
+
+TEST(Bundle, FlagsTheNonlinearDifferentialVariablesOfItsFlatForm) {
+  struct Case {
+    Component::Description top;
+    char const* flagged;
+  };
+  // A differentiated state is flagged where an equation with a derivative has it in a term that is not free
+  // of algebraic states: as a coefficient of one, or with one in a term that is not affine in them.
+  Case const cases[] = {
+      Case{state_in_a_term_with_an_instances_algebraic_state, "x"},
+      Case{state_of_an_instance_in_a_term_with_an_algebraic_state, "a.y"},
+      Case{algebraic_state_times_the_state_of_an_instance, "a.y"},
+      Case{state_times_the_algebraic_state_of_an_instance, "x"},
+      Case{state_of_one_instance_times_the_algebraic_state_of_another, "a.y"},
+      Case{one_of_two_instances<true>, "a.y"},
+      Case{one_of_two_instances<false>, "a.y"},
+      Case{two_of_a_run_of_instances, "c1.y c4.y"},
+      Case{state_times_an_algebraic_state_two_levels_down, "x"},
+      Case{algebraic_state_times_a_state_three_levels_deep, "m.b.y m.s"},
+  };
+  for (Case const& row : cases) {
+    SCOPED_TRACE("row " + std::to_string(&row - cases));
+    DynamicSystemHandle const bundleSystem = DynamicSystemCompiler()(Component::bundle(row.top));
+    DynamicSystemHandle const flatSystem = DynamicSystemCompiler()(Component::flat(row.top));
+    Evaluator bundle(*bundleSystem), flat(*flatSystem);
+    EXPECT_EQ(flagged_states(bundle, TV_DS_METHOD_NLDV), row.flagged);
+    EXPECT_EQ(flagged_states(flat, TV_DS_METHOD_NLDV), row.flagged);
+  }
+}
+
+/// Its coefficient q is whatever its instance binds.
+void scaled(Component& c) {
+  auto const q = c->parameter(c["q"]);
+  c->equation(c->variable(c["w"]) - q * c.valueOf("b", "z"));
+  c.instance("b", "Unit", unit, {});
+}
+
+/// Binds the q of each instance to the run-time parameter p where its letter is p, and to 2 elsewhere.
+template <char const* bindings>
+void scaled_instances(Component& c) {
+  auto const p = c->parameter(c["p"]);
+  for (char const* binding = bindings; *binding != 0; ++binding) {
+    std::string const id = "s" + std::to_string(binding - bindings);
+    c.instance(id.c_str(), "Scaled", scaled, {{"q", *binding == 'p' ? p : Expression(2.0)}});
+  }
+}
+
+/// Binds the r of each Middle as `scaled_instances` binds q, and each Middle passes its r on to one Scaled.
+template <char const* bindings>
+void scaled_two_levels_down(Component& c) {
+  auto const p = c->parameter(c["p"]);
+  for (char const* binding = bindings; *binding != 0; ++binding) {
+    std::string const id = "m" + std::to_string(binding - bindings);
+    c.instance(id.c_str(), "Middle",
+               [](Component& middle) {
+                 middle.instance("s", "Scaled", scaled, {{"q", middle->parameter(middle["r"])}});
+               },
+               {{"r", *binding == 'p' ? p : Expression(2.0)}});
+  }
+}
+
+constexpr char runTimeFirst[] = "p2", runTimeLast[] = "2p", runTimeNowhere[] = "22",
+               runTimeAmongMany[] = "222p22";
+
+TEST(Bundle, FlagsNoInstanceScalableWhereTheRunTimeParameterOfAnotherChangesItsCoefficient) {
+  using Flags = std::vector<bool>;
+  struct Case {
+    char const* name;
+    Component::Description top;
+    Flags equations;
+    char const* scalableStates;
+  };
+  // The equations are those of each Scaled and its Unit in turn. A subsystem is compiled once for all its
+  // instances, so one whose q is p takes the flags of all others.
+  for (auto const& [name, top, equations, scalableStates] : {
+           Case{"run-time parameter first", scaled_instances<runTimeFirst>, {0, 1, 0, 1}, ""},
+           Case{"run-time parameter last", scaled_instances<runTimeLast>, {0, 1, 0, 1}, ""},
+           Case{"numbers alone", scaled_instances<runTimeNowhere>, {1, 1, 1, 1}, "s0.b.z s0.w s1.b.z s1.w"},
+           Case{"among many", scaled_instances<runTimeAmongMany>, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, ""},
+           Case{"two levels down", scaled_two_levels_down<runTimeFirst>, {0, 1, 0, 1}, ""},
+           Case{"two levels down, last", scaled_two_levels_down<runTimeLast>, {0, 1, 0, 1}, ""},
+       }) {
+    DynamicSystemHandle const system = DynamicSystemCompiler()(Component::bundle(top));
+    Evaluator bundle(*system);
+    EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_SCALABLE_LINEAR).flags()), equations) << name;
+    EXPECT_EQ(flagged_states(bundle, TV_DS_METHOD_SCALABLE_LV), scalableStates) << name;
+  }
+}
+
+/// A random component: differentiated and algebraic states, instances of the kinds before it, and for each
+/// state an equation that mixes its own states with those of its instances. All components of one kind are
+/// alike, as a subsystem's instances are.
+struct RandomKind {
+  /// A state of the component itself, or of its instance `instance`.
+  struct Atom {
+    std::optional<std::size_t> instance;
+    std::size_t state;
+  };
+  enum class Shape { atom, scaled, product, tanhOfSum, switched };
+  struct Term {
+    Shape shape;
+    Atom a, b;
+    double factor;
+  };
+
+  std::size_t differentiated = 0, algebraic = 0;
+  std::vector<std::size_t> instanceKinds;
+  bool hasMode = false, massVaries = false;
+  /// One per state, in the order of the states: the differentiated ones first.
+  std::vector<std::vector<Term>> terms;
+
+  std::size_t states() const { return differentiated + algebraic; }
+};
+
+std::vector<RandomKind> random_kinds(Random& random) {
+  std::vector<RandomKind> kinds(2 + random.below(3));
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    RandomKind& kind = kinds[k];
+    kind.differentiated = random.below(3);
+    kind.algebraic = random.below(kind.differentiated == 0 ? 2 : 3) + (kind.differentiated == 0 ? 1 : 0);
+    for (std::size_t i = 0, count = k == 0 ? 0 : random.below(4); i < count; ++i)
+      kind.instanceKinds.push_back(random.below(k));
+    kind.hasMode = random.oneIn(3);
+    kind.massVaries = random.oneIn(3);
+    std::vector<RandomKind::Atom> atoms;
+    for (std::size_t s = 0; s < kind.states(); ++s) atoms.push_back({std::nullopt, s});
+    for (std::size_t i = 0; i < kind.instanceKinds.size(); ++i) {
+      for (std::size_t s = 0; s < kinds[kind.instanceKinds[i]].states(); ++s) atoms.push_back({i, s});
+    }
+    kind.terms.resize(kind.states());
+    for (auto& terms : kind.terms) {
+      for (std::size_t t = 0, count = random.below(4); t < count; ++t) {
+        auto const shape = static_cast<RandomKind::Shape>(random.below(kind.hasMode ? 5 : 4));
+        terms.push_back({shape, random.pick(atoms), random.pick(atoms), random.between(-2, 2)});
+      }
+    }
+  }
+  return kinds;
+}
+
+/// Describes a component of `kinds[k]`.
+void describe_random(Component& c, std::vector<RandomKind> const& kinds, std::size_t k) {
+  RandomKind const& kind = kinds[k];
+  auto const name = [](std::size_t s, RandomKind const& of) {
+    return (s < of.differentiated ? "d" : "a") + std::to_string(s);
+  };
+  std::vector<Expression> own;
+  for (std::size_t s = 0; s < kind.states(); ++s)
+    own.push_back(c->variable(c[name(s, kind).c_str()], 0.1 * s));
+  auto const value = [&](RandomKind::Atom const& atom) {
+    if (!atom.instance) return own[atom.state];
+    std::string const id = "i" + std::to_string(*atom.instance);
+    return c.valueOf(id.c_str(), name(atom.state, kinds[kind.instanceKinds[*atom.instance]]).c_str());
+  };
+  Expression const on = kind.hasMode ? c->mode(c["on"], own.front() > 0.5) : Expression(Constant(true));
+  for (std::size_t s = 0; s < kind.states(); ++s) {
+    Expression residual = own[s];
+    if (s < kind.differentiated)
+      residual = (kind.massVaries ? 1 + 0.1 * own[s] * own[s] : 1) * dot(own[s]) + own[s];
+    for (auto const& [shape, a, b, factor] : kind.terms[s]) {
+      switch (shape) {
+        case RandomKind::Shape::atom: residual = residual + value(a); break;
+        case RandomKind::Shape::scaled: residual = residual + factor * value(a); break;
+        case RandomKind::Shape::product: residual = residual + value(a) * value(b); break;
+        case RandomKind::Shape::tanhOfSum: residual = residual + tanh(value(a) + factor * value(b)); break;
+        case RandomKind::Shape::switched:
+          residual = residual + select(on, value(a), factor * value(b));
+          break;
+      }
+    }
+    c->equation(residual);
+  }
+  // Affine in the states or not, as the first term happens to be.
+  if (!kind.terms.front().empty()) {
+    auto const& [shape, a, b, factor] = kind.terms.front().front();
+    Expression const term = shape == RandomKind::Shape::product ? value(a) * value(b) : factor * value(a);
+    c->observable(c["o"], {ObservableFlag::selected, term + own.front()});
+    c->initialEquation(own.front() - term);
+  }
+  for (std::size_t i = 0; i < kind.instanceKinds.size(); ++i) {
+    std::size_t const of = kind.instanceKinds[i];
+    std::string const id = "i" + std::to_string(i), subsystem = "Kind" + std::to_string(of);
+    c.instance(id.c_str(), subsystem.c_str(),
+               [&kinds, of](Component& part) { describe_random(part, kinds, of); }, {});
+  }
+}
+
+/// The methods whose results have one element per equation or per state, which come in the same order: each
+/// state has its equation, and each system states its differentiated states and their equations first.
+constexpr TvDsMethodId perStateOrEquation[] = {TV_DS_METHOD_F,
+                                               TV_DS_METHOD_X_INITIAL,
+                                               TV_DS_METHOD_X_TOLERANCE,
+                                               TV_DS_METHOD_EQ_TOLERANCE,
+                                               TV_DS_METHOD_VMF,
+                                               TV_DS_METHOD_EQ_PARAMETER_LINEAR,
+                                               TV_DS_METHOD_EQ_SCALABLE_LINEAR,
+                                               TV_DS_METHOD_SLF,
+                                               TV_DS_METHOD_EQ_SWITCHED_LINEAR,
+                                               TV_DS_METHOD_EQ_NONLINEAR,
+                                               TV_DS_METHOD_LV,
+                                               TV_DS_METHOD_SLV,
+                                               TV_DS_METHOD_NLDV,
+                                               TV_DS_METHOD_SCALABLE_LV};
+
+/// The elements of a method's result, flags as 0 and 1.
+std::vector<double> elements_of(Evaluator& evaluator, TvDsMethodId id) {
+  example::Result const& result = evaluator.call(id);
+  if (result.kind() == TV_DS_RESULT_REAL) return copy_of(result.reals());
+  std::span<bool> const flags = result.flags();
+  return {flags.begin(), flags.end()};
+}
+
+TEST(Bundle, GivesEveryResultOfItsFlatFormForRandomBundles) {
+  for (std::uint64_t seed = 0; seed < 300 && !testing::Test::HasFailure(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Random random(seed);
+    std::vector<RandomKind> const kinds = random_kinds(random);
+    Component::Description const top = [&](Component& c) { describe_random(c, kinds, kinds.size() - 1); };
+    DynamicSystemHandle const bundleSystem = DynamicSystemCompiler()(Component::bundle(top));
+    // A bundle of one system, so that it too is a scalable build.
+    DynamicSystemHandle const flatSystem = DynamicSystemCompiler()(SystemBundle{Component::flat(top), {}});
+    Evaluator bundle(*bundleSystem), flat(*flatSystem);
+    bundle.start();
+    flat.start();
+    // The flat form puts the differentiated states of all systems first.
+    std::size_t const n = bundle.states().size();
+    ASSERT_EQ(flat.states().size(), n);
+    std::map<std::string, std::size_t> flatIndex;
+    for (std::size_t j = 0; j < n; ++j) flatIndex[flatSystem->variableElements[j].path] = j;
+    std::vector<std::size_t> place(n);
+    for (std::size_t i = 0; i < n; ++i) place[i] = flatIndex.at(bundleSystem->variableElements[i].path);
+    for (std::size_t i = 0; i < n; ++i) bundle.states()[i] = flat.states()[place[i]] = random.between(-1, 1);
+
+    for (TvDsMethodId const id : perStateOrEquation) {
+      std::vector<double> const ofBundle = elements_of(bundle, id), ofFlat = elements_of(flat, id);
+      ASSERT_EQ(ofBundle.size(), n) << method_name(id);
+      ASSERT_EQ(ofFlat.size(), n) << method_name(id);
+      for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(ofBundle[i], ofFlat[place[i]])
+            << method_name(id) << " of " << bundleSystem->variableElements[i].path;
+    }
+    // The observables and the initial equations of each system come in the same order in both.
+    for (TvDsMethodId const id : {TV_DS_METHOD_OBS, TV_DS_METHOD_OBS_LINEAR, TV_DS_METHOD_ICR,
+                                  TV_DS_METHOD_ICR_LINEAR, TV_DS_METHOD_ICR_RESERVED}) {
+      EXPECT_EQ(elements_of(bundle, id), elements_of(flat, id)) << method_name(id);
+    }
+    EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_ICR_INIT_MODE).integers()),
+              copy_of(flat.call(TV_DS_METHOD_ICR_INIT_MODE).integers()));
+    // Matrices by equations and states, and VMM as the matrix of its flags at the entries of M.
+    auto const dense_flags = [&](Evaluator& e, TvDsMethodId id, TvDsMethodId patternId) {
+      std::span<bool> const flags = e.call(id).flags();
+      QbSparsityPattern const& pattern = e.call(patternId).pattern();
+      std::vector<double> elements(n * n, -1);
+      for (std::size_t column = 0; column < n; ++column) {
+        for (std::int32_t k = pattern.jc[column]; k < pattern.jc[column + 1]; ++k)
+          elements[column * n + pattern.ir[k]] = flags[k];
+      }
+      return elements;
+    };
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> matrices;
+    for (auto const& [id, pattern] : {std::pair{TV_DS_METHOD_M, TV_DS_METHOD_M_P},
+                                      {TV_DS_METHOD_A, TV_DS_METHOD_A_P},
+                                      {TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P}})
+      matrices.emplace_back(dense(bundle.matrix(id, pattern)), dense(flat.matrix(id, pattern)));
+    matrices.emplace_back(dense_flags(bundle, TV_DS_METHOD_VMM, TV_DS_METHOD_M_P),
+                          dense_flags(flat, TV_DS_METHOD_VMM, TV_DS_METHOD_M_P));
+    for (auto const& [ofBundle, ofFlat] : matrices) {
+      for (std::size_t column = 0; column < n; ++column) {
+        for (std::size_t row = 0; row < n; ++row)
+          EXPECT_EQ(ofBundle[column * n + row], ofFlat[place[column] * n + place[row]])
+              << row << ", " << column;
+      }
     }
   }
 }

@@ -35,4 +35,26 @@ TEST(NonlinearDifferentialVariables, ShareATermWithAnAlgebraicState) {
   }
 }
 
+TEST(NonlinearDifferentialVariables, TakeTheStatesOfInstancesForWhatTheirOwnEquationsMakeThem) {
+  MixedValues declarations;
+  Expression const x = declarations.x, z = declarations.z, sv = declarations.sv;
+  SubsystemValuePath const& v = sv.get<SubsystemValuePath>();
+  InstanceStates const algebraic{.algebraic = {v}}, differentiated{.differentiated = {v}};
+  struct Case {
+    Expression residual;
+    InstanceStates const& instances;
+    char const* expected;
+  };
+  for (auto const& [residual, instances, expected] :
+       {Case{dot(x) + x * sv, algebraic, "x"}, Case{dot(x) + x + sv, algebraic, ""},
+        Case{dot(x) + z * sv, differentiated, "s.v"}, Case{dot(x) + x * sv, differentiated, ""},
+        Case{dot(x) + tanh(sv + z), differentiated, "s.v"}}) {
+    MixedValues m = declarations;
+    m.equation(residual);
+    m.equation(dot(declarations.y));
+    EXPECT_EQ(names_of(identify_nonlinear_differential_variables(analysed(m), instances)), expected)
+        << residual;
+  }
+}
+
 }  // namespace
