@@ -1,4 +1,5 @@
 #include "methods/method_table.hpp"
+#include "methods/value_lists.hpp"
 
 namespace corvanta::compiler::core {
 namespace {
@@ -6,6 +7,9 @@ namespace {
 template <auto query>
 Expressions of_each_delay(BuildContext const& context, DependencyValues const&) {
   auto const& delays = context.delayedData();
+  TimeDerivativeCheck check(context);
+  for (ValuePath const& p : delays.paths())
+    check((delays.*query)(p), p, origin_of(value_of(context.system().values, p)));
   return qbf::transformed(delays.paths(), [&](ValuePath const& p) { return (delays.*query)(p); });
 }
 

@@ -18,30 +18,35 @@ constexpr End upper{&Range::max, std::numeric_limits<double>::infinity(), "upper
 
 /// `Kind` is `Continuous` or `DiscreteExplicit`.
 template <class Kind>
-Expression range_end(BuildContext const& context, End const& end, ValuePath const& path,
-                     lang::core::Type const& type) {
+Expression range_end(BuildContext const& context, TimeDerivativeCheck& check, End const& end,
+                     ValuePath const& path, lang::core::Type const& type) {
   auto const& variable = mf::core::value_of(context.system().values, path).get<Kind>();
   if (!variable.initial_range) return lang::core::make_uniform(type, end.unbounded);
-  return with_element_count(context, *variable.initial_range.*end.bound, lang::core::element_count(type),
-                            end.role, path.view(), variable.origin);
+  Expression bound =
+      with_element_count(context, *variable.initial_range.*end.bound, lang::core::element_count(type),
+                         end.role, path.view(), variable.origin);
+  check(bound, path, variable.origin);
+  return bound;
 }
 
 template <End const& end>
 Expressions continuous_initial_range(BuildContext const& context, DependencyValues const&) {
   auto const& variables = context.variableData();
+  TimeDerivativeCheck check(context);
   return qbf::transformed(variables.paths(), [&](ValuePath const& p) {
-    return range_end<mf::core::Continuous>(context, end, p, variables.type(p));
+    return range_end<mf::core::Continuous>(context, check, end, p, variables.type(p));
   });
 }
 
 template <End const& end>
 Expressions discrete_initial_range(BuildContext const& context, DependencyValues const&) {
   auto const& discretes = context.discreteData();
+  TimeDerivativeCheck check(context);
   Expressions ends;
   for (ValuePath const& p : discretes.paths()) {
     bool const isExcluded = discretes.info(p) && discretes.info(p)->excludeRange;
     if (isExcluded || !discretes.type(p).isReal()) continue;
-    ends.push_back(range_end<mf::core::DiscreteExplicit>(context, end, p, discretes.type(p)));
+    ends.push_back(range_end<mf::core::DiscreteExplicit>(context, check, end, p, discretes.type(p)));
   }
   return ends;
 }

@@ -195,6 +195,28 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
       {"time derivative in a derived parameter",
        [] { return dot_in([](auto& m, auto const& d) { m.derivedParameter("k", d); }); },
        {noDot, "In the definition of 'k'."}},
+      {"time derivative in a delayed signal",
+       [] { return dot_in([](auto& m, auto const& d) {
+              m.value("lag", Delayed{d, 1.0, 0.0, 1.0});
+            }); },
+       {noDot, "In the definition of 'lag'."}},
+      {"time derivative in a delay's history",
+       [] { return dot_in([](auto& m, auto const& d) {
+              m.value("lag", Delayed{Time(), 1.0, d, 1.0});
+            }); },
+       {noDot, "In the definition of 'lag'."}},
+      {"time derivative in a delay time",
+       [] {
+         return dot_in([](auto& m, auto const& d) { m.value("lag", Delayed{Time(), 1 + d, 0.0, 2.0}); });
+       },
+       {noDot, "In the definition of 'lag'."}},
+      {"time derivative in an initial range",
+       [] {
+         return dot_in([](auto& m, auto const& d) {
+           m.equation(dot(m.value("r", Continuous{.initial_value = 0.0, .initial_range = Range{d, 1.0}})));
+         });
+       },
+       {noDot, "In the definition of 'r'."}},
       {"time derivative in an update",
        [] {
          return dot_in([](auto& m, auto const& d) { m.value("n", DiscreteExplicit{Constant(0.0), d}); });
