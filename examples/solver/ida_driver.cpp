@@ -126,13 +126,21 @@ DenseMatrix view(SUNMatrix m) {
 
 /// What IDA's callbacks share. They solve  0 = f - M x'.
 struct Problem {
+  explicit Problem(Evaluator& evaluator) : evaluator(evaluator) {}
+  virtual ~Problem() = default;
+
+  /// Puts the time and the states into the inputs.
+  virtual void moveTo(double t, Vector x) {
+    evaluator.time() = t;
+    std::ranges::copy(x, evaluator.states().begin());
+  }
+
   /// Moves to (t, x) and runs `step`. An exception must not cross IDA, so it waits in `failure`.
   template <class Step>
   static int at(void* self, double t, N_Vector x, Step step) {
     Problem& problem = *static_cast<Problem*>(self);
     try {
-      problem.evaluator.time() = t;
-      std::ranges::copy(view(x), problem.evaluator.states().begin());
+      problem.moveTo(t, view(x));
       step(problem.evaluator);
       return 0;
     } catch (...) {
@@ -217,10 +225,11 @@ std::vector<T> take_updates(std::span<T> first, std::span<bool> firstFlags, std:
 
 }  // namespace
 
-class Simulation::Run {
+/// IDA's callbacks of a simulation also fill the delayed values.
+class Simulation::Run : Problem {
  public:
   Run(Evaluator& evaluator, IdaSettings const& settings)
-      : e_(evaluator),
+      : Problem(evaluator),
         workspace_(checked_size(evaluator)),
         states_(evaluator.states().begin(), evaluator.states().end()),
         slope_(states_.size()),
@@ -230,13 +239,13 @@ class Simulation::Run {
         startTime_(time_),
         delays_(evaluator.delayTimes()) {
     if (!solver_) throw std::bad_alloc();
-    TvDynamicSystem const& system = e_.system();
+    TvDynamicSystem const& system = evaluator.system();
     for (auto const& crossing :
          std::span(system.zeroCrossingElements, system.counts.numZeroCrossingElements)) {
       directions_.push_back(crossing.zcType == TV_ZC_RISING ? 1 : crossing.zcType == TV_ZC_FALLING ? -1 : 0);
     }
-    std::span<double const> const offsets = e_.call(TV_DS_METHOD_SAMPLE_OFFSET).reals();
-    std::span<double const> const periods = e_.call(TV_DS_METHOD_SAMPLE_PERIOD).reals();
+    std::span<double const> const offsets = evaluator.call(TV_DS_METHOD_SAMPLE_OFFSET).reals();
+    std::span<double const> const periods = evaluator.call(TV_DS_METHOD_SAMPLE_PERIOD).reals();
     for (std::size_t i = 0; i < offsets.size(); ++i) {
       // A hit at the start time fires at the start.
       double const due =
@@ -253,15 +262,15 @@ class Simulation::Run {
     double maxStep = settings.maxStep;
     for (double const delay : delays_) maxStep = maxStep > 0 ? std::min(maxStep, delay) : delay;
     std::vector<double> differential(states_.size());
-    QbSparsityPattern const& mass = mass_matrix(e_).pattern;
+    QbSparsityPattern const& mass = mass_matrix(evaluator).pattern;
     for (std::size_t j = 0; j < differential.size(); ++j) differential[j] = mass.jc[j + 1] > mass.jc[j];
     auto const id = workspace_.wrap(differential);
-    check(IDASetErrHandlerFn(ida(), Run::noteMessage, this), "IDASetErrHandlerFn");
-    check(IDAInit(ida(), Run::residual, time_, x_.get(), xDot_.get()), "IDAInit");
-    check(IDASetUserData(ida(), this), "IDASetUserData");
+    check(IDASetErrHandlerFn(ida(), noteMessage, static_cast<Problem*>(this)), "IDASetErrHandlerFn");
+    check(IDAInit(ida(), residual, time_, x_.get(), xDot_.get()), "IDAInit");
+    check(IDASetUserData(ida(), static_cast<Problem*>(this)), "IDASetUserData");
     check(IDASStolerances(ida(), settings.relativeTolerance, settings.absoluteTolerance), "IDASStolerances");
     check(IDASetLinearSolver(ida(), workspace_.linearSolver(), workspace_.matrix()), "IDASetLinearSolver");
-    check(IDASetJacFn(ida(), Run::jacobian), "IDASetJacFn");
+    check(IDASetJacFn(ida(), jacobian), "IDASetJacFn");
     check(IDASetMaxStep(ida(), maxStep), "IDASetMaxStep");
     check(IDASetMaxNumSteps(ida(), -1), "IDASetMaxNumSteps");
     check(IDASetId(ida(), id.get()), "IDASetId");
@@ -278,8 +287,8 @@ class Simulation::Run {
       double const stop = std::min({endTime, nextHit(), nextBreakpoint()});
       check(IDASetStopTime(ida(), stop), "IDASetStopTime");
       int const flag = IDASolve(ida(), stop, &time_, x_.get(), xDot_.get(), IDA_ONE_STEP);
-      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-      if (flag < 0) throw std::runtime_error("The solver gave up. " + message_);
+      if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+      if (flag < 0) throw std::runtime_error("The solver gave up. " + message);
       load(time_);
       record();
       if (flag == IDA_ROOT_RETURN) {
@@ -323,22 +332,22 @@ class Simulation::Run {
   /// Puts the time, the states and the delayed values at `time` into the inputs.
   void load(double time) { load(time, states_); }
   void load(double time, std::span<double const> states) {
-    e_.time() = time;
-    std::ranges::copy(states, e_.states().begin());
-    std::span<double> const delayed = e_.reals(TV_DS_INPUT_DELAYED);
+    evaluator.time() = time;
+    std::ranges::copy(states, evaluator.states().begin());
+    std::span<double> const delayed = evaluator.reals(TV_DS_INPUT_DELAYED);
     std::vector<double> past;
     for (std::size_t i = 0; i < delayed.size(); ++i) {
       if (time - delays_[i] >= startTime_) {
         delayed[i] = history_.at(time - delays_[i], i);
         continue;
       }
-      if (past.empty()) past = e_.history(time);
+      if (past.empty()) past = evaluator.history(time);
       delayed[i] = past[i];
     }
   }
 
   void record() {
-    if (!delays_.empty()) history_.record(time_, e_.call(TV_DS_METHOD_DELAY_SIGNAL).reals());
+    if (!delays_.empty()) history_.record(time_, evaluator.call(TV_DS_METHOD_DELAY_SIGNAL).reals());
   }
 
   double nextHit() const {
@@ -353,7 +362,7 @@ class Simulation::Run {
 
   /// Sets input 7 for the sample hits due now, and tells whether there are any.
   bool hitsDue() {
-    std::span<std::int32_t> const hits = e_.integers(TV_DS_INPUT_SAMPLE_HITS);
+    std::span<std::int32_t> const hits = evaluator.integers(TV_DS_INPUT_SAMPLE_HITS);
     bool any = false;
     for (std::size_t i = 0; i < samples_.size(); ++i) {
       hits[i] = samples_[i].next() <= time_;
@@ -375,7 +384,7 @@ class Simulation::Run {
       time_ = root + past;
       for (std::size_t j = 0; j < states_.size(); ++j) states_[j] = atRoot[j] + past * slope_[j];
       load(time_);
-      std::span<double const> const values = e_.call(TV_DS_METHOD_ZC).reals();
+      std::span<double const> const values = evaluator.call(TV_DS_METHOD_ZC).reals();
       bool passed = true;
       for (std::size_t i = 0; i < found.size(); ++i) passed &= found[i] == 0 || found[i] * values[i] > 0;
       if (passed) break;
@@ -398,18 +407,19 @@ class Simulation::Run {
     }
     eventTimes.push_back(time_);
     load(time_);
-    e_.updateModes();
-    std::vector const reals = take_updates(
-        e_.call(TV_DS_METHOD_UPDATE1_REAL).reals(), e_.call(TV_DS_METHOD_UPDATE1_REAL_FLAG).flags(),
-        e_.call(TV_DS_METHOD_UPDATE2_REAL).reals(), e_.call(TV_DS_METHOD_UPDATE2_REAL_FLAG).flags());
-    std::vector const integers = take_updates(e_.call(TV_DS_METHOD_UPDATE1_NON_REAL).integers(),
-                                              e_.call(TV_DS_METHOD_UPDATE1_NON_REAL_FLAG).flags(),
-                                              e_.call(TV_DS_METHOD_UPDATE2_NON_REAL).integers(),
-                                              e_.call(TV_DS_METHOD_UPDATE2_NON_REAL_FLAG).flags());
-    std::ranges::copy(reals, e_.reals(TV_DS_INPUT_REAL_DISCRETES).begin());
-    std::ranges::copy(integers, e_.integers(TV_DS_INPUT_NON_REAL_DISCRETES).begin());
-    e_.updateModes();
-    std::ranges::fill(e_.integers(TV_DS_INPUT_SAMPLE_HITS), 0);
+    evaluator.updateModes();
+    std::vector const reals = take_updates(evaluator.call(TV_DS_METHOD_UPDATE1_REAL).reals(),
+                                           evaluator.call(TV_DS_METHOD_UPDATE1_REAL_FLAG).flags(),
+                                           evaluator.call(TV_DS_METHOD_UPDATE2_REAL).reals(),
+                                           evaluator.call(TV_DS_METHOD_UPDATE2_REAL_FLAG).flags());
+    std::vector const integers = take_updates(evaluator.call(TV_DS_METHOD_UPDATE1_NON_REAL).integers(),
+                                              evaluator.call(TV_DS_METHOD_UPDATE1_NON_REAL_FLAG).flags(),
+                                              evaluator.call(TV_DS_METHOD_UPDATE2_NON_REAL).integers(),
+                                              evaluator.call(TV_DS_METHOD_UPDATE2_NON_REAL_FLAG).flags());
+    std::ranges::copy(reals, evaluator.reals(TV_DS_INPUT_REAL_DISCRETES).begin());
+    std::ranges::copy(integers, evaluator.integers(TV_DS_INPUT_NON_REAL_DISCRETES).begin());
+    evaluator.updateModes();
+    std::ranges::fill(evaluator.integers(TV_DS_INPUT_SAMPLE_HITS), 0);
     for (double const delay : delays_) breakpoints_.insert(time_ + delay);
     restart();
   }
@@ -425,51 +435,25 @@ class Simulation::Run {
     check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
     double const ahead = time_ + 1e-3 * std::max(1.0, std::abs(time_));
     int const flag = IDACalcIC(ida(), IDA_YA_YDP_INIT, ahead);
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    if (flag < 0) throw std::runtime_error("No consistent algebraic states were found. " + message_);
+    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+    if (flag < 0) throw std::runtime_error("No consistent algebraic states were found. " + message);
     check(IDAGetConsistentIC(ida(), x_.get(), xDot_.get()), "IDAGetConsistentIC");
     load(time_);
-    e_.updateModes();
+    evaluator.updateModes();
     // IDA leaves the slopes of the algebraic states as they were, and its first steps would stumble over
     // them.
-    std::ranges::copy(consistent_slope(e_), slope_.begin());
+    std::ranges::copy(consistent_slope(evaluator), slope_.begin());
     check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
     history_.beginStretch();
     record();
   }
 
-  /// Moves to (t, x) and runs `step`. An exception must not cross IDA, so it waits in `failure_`.
-  template <class Step>
-  static int at(void* self, double t, N_Vector x, Step step) {
-    Run& run = *static_cast<Run*>(self);
-    try {
-      run.load(t, view(x));
-      step(run.e_);
-      return 0;
-    } catch (...) {
-      run.failure_ = std::current_exception();
-      return -1;
-    }
-  }
-
-  static int residual(double t, N_Vector x, N_Vector slope, N_Vector result, void* self) {
-    return at(self, t, x, [&](Evaluator& e) { residual_of(e, view(slope), view(result)); });
-  }
-
-  static int jacobian(double t, double cj, N_Vector x, N_Vector slope, N_Vector, SUNMatrix result, void* self,
-                      N_Vector, N_Vector, N_Vector) {
-    return at(self, t, x, [&](Evaluator& e) { residual_jacobian(e, cj, view(slope), view(result)); });
-  }
+  void moveTo(double t, Vector x) override { load(t, x); }
 
   static int crossings(double t, N_Vector x, N_Vector, double* values, void* self) {
     return at(self, t, x, [&](Evaluator& e) { std::ranges::copy(e.call(TV_DS_METHOD_ZC).reals(), values); });
   }
 
-  static void noteMessage(int, char const*, char const*, char* text, void* self) {
-    static_cast<Run*>(self)->message_ = text;
-  }
-
-  Evaluator& e_;
   Workspace workspace_;
   std::vector<double> states_;  ///< Where the solver left them, or where an event moved them.
   std::vector<double> slope_;
@@ -484,8 +468,6 @@ class Simulation::Run {
   std::set<double> breakpoints_;
   int eventsAtOnce_ = 0;  ///< Events, each of which came at once after the one before.
   SignalHistory history_;
-  std::exception_ptr failure_;
-  std::string message_;  ///< The last thing that IDA had to say.
 };
 
 Simulation::Simulation(Evaluator& evaluator, IdaSettings const& settings)
