@@ -114,6 +114,9 @@ struct Case {
   double tolerance;
 };
 
+/// A case is shown by its name, in the lists of tests too.
+void PrintTo(Case const& c, std::ostream* out) { *out << c.name; }
+
 class Events : public testing::TestWithParam<Case> {};
 
 TEST_P(Events, FollowTheirSolutionsAcrossEvents) {
