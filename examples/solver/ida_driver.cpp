@@ -211,6 +211,11 @@ class SignalHistory {
   std::vector<std::size_t> stretches_;
 };
 
+/// Events closer together than this, relative to the time, come at once; this many of them in a row mean that
+/// time stands still.
+constexpr double atOnceRelative = 1e-10;
+constexpr int mostEventsAtOnce = 100;
+
 /// The new values of discrete values from the two slots of their updates: the first slot whose flag holds,
 /// and slot 1 where neither does. A plain update has the same value in both slots and false flags.
 template <class T>
@@ -399,9 +404,9 @@ class Simulation::Run : Problem {
     // A crossing that an event leaves at its root, such as a floor that is watched in both directions, would
     // bring the next event at once, and time would stand still.
     bool const atOnce =
-        !eventTimes.empty() && time_ - eventTimes.back() < 1e-10 * std::max(1.0, std::abs(time_));
+        !eventTimes.empty() && time_ - eventTimes.back() < atOnceRelative * std::max(1.0, std::abs(time_));
     eventsAtOnce_ = atOnce ? eventsAtOnce_ + 1 : 0;
-    if (eventsAtOnce_ == 100) {
+    if (eventsAtOnce_ == mostEventsAtOnce) {
       throw std::runtime_error("The events follow each other without end at t = " + std::to_string(time_) +
                                ".");
     }
