@@ -412,12 +412,12 @@ class Emitter : Xbyak::CodeGenerator {
     constexpr std::size_t nodeWords = sizeof(SinkNode) / sizeof(void*);
     passed_.resize(std::max(passed_.size(), routine.instance ? node + nodeWords : count + 1));
     bool hasArguments = false;
-    auto const pass = [&](std::size_t slot, Operand pointer, auto const& load) {
+    // A slot that holds an address moves along the same array from one instance to the next; one that holds
+    // what lies at the address (`isAddress` false) is loaded again.
+    auto const pass = [&](std::size_t slot, Operand pointer, auto const& load, bool isAddress = true) {
       if (pointer.area == Area::none || passed_[slot] == pointer) return;
-      // From one instance to the next, a slot moves along the same array.
-      if (std::optional<std::int32_t> const step =
-              stride_between(std::exchange(passed_[slot], pointer), pointer))
-        return add(qword[address_(array + slot)], *step);
+      std::optional<std::int32_t> const step = stride_between(std::exchange(passed_[slot], pointer), pointer);
+      if (step && isAddress) return add(qword[address_(array + slot)], *step);
       load();
       mov(qword[address_(array + slot)], rcx);
     };
@@ -439,7 +439,8 @@ class Emitter : Xbyak::CodeGenerator {
   /// Fills the words of `Resources::sinkNode`, which lie at slot `node` of the array of arguments, and passes
   /// its address in place of the caller's sink. Only the instance differs for each call: `passed_` has the
   /// caller's sink in its slot while it holds `lastInstance_`. The instances of one program lie close
-  /// together, so it moves to the next with one short `add`.
+  /// together, so it moves to the next with one short `add`. The list is what lies at the caller's sink, so
+  /// it is loaded again where that changes: another sink's list lies anywhere.
   template <class Pass, class Load>
   void passSink(Routine const& routine, std::size_t node, Pass const& pass, Load const& loadAddress) {
     Resources const& resources = *program_.resources;
@@ -454,10 +455,12 @@ class Emitter : Xbyak::CodeGenerator {
     } else if (*step != 0) {
       add(qword[address_(resources.sinkNode + instanceWord)], *step);
     }
-    pass(node + offsetof(SinkNode, list) / sizeof(void*), sink, [&] {
+    auto const loadList = [&] {
       loadAddress(sink);
       mov(rcx, qword[rcx]);
-    });
+    };
+    bool const isAddress = false;
+    pass(node + offsetof(SinkNode, list) / sizeof(void*), sink, loadList, isAddress);
     pass(node + offsetof(SinkNode, callersSink) / sizeof(void*), sink, [&] { loadAddress(sink); });
     pass(routine.arguments.size() - 1, resources.sinkNode, [&] { loadAddress(resources.sinkNode); });
   }

@@ -206,6 +206,37 @@ TEST(NativeCode, RefusesAnElementBeyondTheReachOfADisplacementAsItIsEmitted) {
   }
 }
 
+TEST(NativeCode, GivesEachInstanceTheListOfTheSinkOfItsOwnCall) {
+  // The callee notes the error sink that it gets.
+  using Sink = std::tuple<void const*, void const*, void const*>;
+  static std::vector<Sink> seen;
+  seen.clear();
+  lang::core::ExternalFunctionInstance const note({}, [](void* result, void const* arguments) {
+    auto const& node = **static_cast<SinkNode const* const*>(arguments);
+    seen.emplace_back(node.list, node.instance, node.callersSink);
+    *static_cast<double*>(result) = 1;
+  });
+  Graph innerGraph;
+  Operand const noted = call_with_addresses(innerGraph, note, {input})[0];
+  Native const inner(std::move(innerGraph), noted);
+  lang::core::ExternalFunctionInstance const callee({}, inner.function());
+
+  // Two instances, each called with a sink of its own, which lie in the same array one node apart.
+  auto const first = std::make_shared<int>(1), second = std::make_shared<int>(2);
+  constexpr std::size_t nodeElements = sizeof(SinkNode) / sizeof(double);
+  Graph graph;
+  Operand const a = call_with_addresses(graph, callee, {input}, first)[0];
+  Operand const b = call_with_addresses(graph, callee, {input + nodeElements}, second)[0];
+  Operand const sum = Arithmetic(graph).apply(Id::sum, a, b);
+  Native const outer(std::move(graph), sum);
+
+  int lists[2];
+  SinkNode const sinks[] = {{&lists[0], nullptr, nullptr}, {&lists[1], nullptr, nullptr}};
+  EXPECT_EQ(outer(reinterpret_cast<double const*>(sinks)), 2);
+  EXPECT_THAT(seen, testing::ElementsAre(Sink(&lists[0], first.get(), &sinks[0]),
+                                         Sink(&lists[1], second.get(), &sinks[1])));
+}
+
 TEST(NativeCode, ItsPagesAreNotWritableAndGoWithIt) {
   auto const anonymousCode = [] {
     std::vector<std::string> mappings;
