@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "exec/reach.hpp"
 #include "qbf/exception.hpp"
 
 namespace exec::core {
@@ -112,7 +113,7 @@ Xbyak::RegExp Addressing::operator()(Operand operand) {
   }
   base.lastOffset = offset;
   base.lastUse = ++clock_;
-  return base.reg + (offset - base.offset);
+  return base.reg + checked_displacement(offset - base.offset, "bytes to reach into an array");
 }
 
 void Addressing::forget() {

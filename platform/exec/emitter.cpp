@@ -13,6 +13,7 @@
 #include <xbyak/xbyak.h>
 
 #include "exec/addressing.hpp"
+#include "exec/reach.hpp"
 #include "exec/register_allocator.hpp"
 #include "exec/routines.hpp"
 #include "exec/runtime.hpp"
@@ -35,18 +36,12 @@ constexpr Xmm temporary(RegisterAllocator::registerCount);
 constexpr Reg64 loopArray = calleeSaved[0];
 constexpr Reg64 loopCounter = calleeSaved[1];
 
-/// `bytes`, if it fits into the immediate of an `add`.
-std::optional<std::int32_t> as_stride(std::int64_t bytes) {
-  if (bytes < INT32_MIN || bytes > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(bytes);
-}
-
 /// How far a pointer to `after` lies past one to `before`, if both point into the same array, so that one
 /// `add` moves a slot from the one to the other.
 std::optional<std::int32_t> stride_between(Operand before, Operand after) {
   if (array_of(before) != array_of(after) || before.storage != after.storage) return std::nullopt;
-  return as_stride(static_cast<std::int64_t>(after.byteOffset()) -
-                   static_cast<std::int64_t>(before.byteOffset()));
+  return as_displacement(static_cast<std::int64_t>(after.byteOffset()) -
+                         static_cast<std::int64_t>(before.byteOffset()));
 }
 
 /// Plain memory to assemble in; the code runs elsewhere.
@@ -332,9 +327,10 @@ class Emitter : Xbyak::CodeGenerator {
     Resources const& resources = *program_.resources;
     Routine const& first = *routineAt(position);
     CallRun run;
-    bool const reachesScratch = as_stride(static_cast<std::int64_t>(resources.calleeScratch) -
-                                          static_cast<std::int64_t>(resources.routineArguments.byteOffset()))
-                                    .has_value();
+    bool const reachesScratch =
+        as_displacement(static_cast<std::int64_t>(resources.calleeScratch) -
+                        static_cast<std::int64_t>(resources.routineArguments.byteOffset()))
+            .has_value();
     if (!first.callee || !first.callee->code || !reachesScratch) return run;
     for (Routine const* next; (next = routineAt(position + run.length)); ++run.length) {
       std::optional<std::vector<std::int32_t>> strides =
@@ -361,7 +357,7 @@ class Emitter : Xbyak::CodeGenerator {
     auto const address = [](Routine const& routine) {
       return reinterpret_cast<std::intptr_t>(routine.instance.get());
     };
-    std::optional<std::int32_t> const instance = as_stride(address(next) - address(before));
+    std::optional<std::int32_t> const instance = as_displacement(address(next) - address(before));
     if (!instance) return std::nullopt;
     strides.push_back(*instance);
     return strides;
@@ -416,12 +412,12 @@ class Emitter : Xbyak::CodeGenerator {
     constexpr std::size_t nodeWords = sizeof(SinkNode) / sizeof(void*);
     passed_.resize(std::max(passed_.size(), routine.instance ? node + nodeWords : count + 1));
     bool hasArguments = false;
-    auto const pass = [&](std::size_t slot, Operand pointer, auto const& load) {
+    // A slot that holds an address moves along the same array from one instance to the next; one that holds
+    // what lies at the address (`isAddress` false) is loaded again.
+    auto const pass = [&](std::size_t slot, Operand pointer, auto const& load, bool isAddress = true) {
       if (pointer.area == Area::none || passed_[slot] == pointer) return;
-      // From one instance to the next, a slot moves along the same array.
-      if (std::optional<std::int32_t> const step =
-              stride_between(std::exchange(passed_[slot], pointer), pointer))
-        return add(qword[address_(array + slot)], *step);
+      std::optional<std::int32_t> const step = stride_between(std::exchange(passed_[slot], pointer), pointer);
+      if (step && isAddress) return add(qword[address_(array + slot)], *step);
       load();
       mov(qword[address_(array + slot)], rcx);
     };
@@ -429,7 +425,9 @@ class Emitter : Xbyak::CodeGenerator {
       if (argument.area != Area::argument) return lea(rcx, ptr[address_(argument)]);
       if (!std::exchange(hasArguments, true)) mov(rax, parameter(Parameter::arguments));
       mov(rcx, qword[rax + argument.number * sizeof(void*)]);
-      if (argument.byteOffset() > 0) add(rcx, static_cast<std::uint32_t>(argument.byteOffset()));
+      if (argument.byteOffset() == 0) return;
+      add(rcx, checked_displacement(static_cast<std::int64_t>(argument.byteOffset()),
+                                    "bytes to reach into an argument"));
     };
     std::size_t const own = routine.instance ? count - 1 : count;
     for (std::size_t i = 0; i < own; ++i)
@@ -441,24 +439,28 @@ class Emitter : Xbyak::CodeGenerator {
   /// Fills the words of `Resources::sinkNode`, which lie at slot `node` of the array of arguments, and passes
   /// its address in place of the caller's sink. Only the instance differs for each call: `passed_` has the
   /// caller's sink in its slot while it holds `lastInstance_`. The instances of one program lie close
-  /// together, so it moves to the next with one short `add`.
+  /// together, so it moves to the next with one short `add`. The list is what lies at the caller's sink, so
+  /// it is loaded again where that changes: another sink's list lies anywhere.
   template <class Pass, class Load>
   void passSink(Routine const& routine, std::size_t node, Pass const& pass, Load const& loadAddress) {
     Resources const& resources = *program_.resources;
     Operand const sink = routine.arguments.back();
     constexpr std::size_t instanceWord = offsetof(SinkNode, instance) / sizeof(void*);
     auto const instance = reinterpret_cast<std::intptr_t>(routine.instance.get());
-    std::optional<std::int32_t> const step = as_stride(instance - std::exchange(lastInstance_, instance));
+    std::optional<std::int32_t> const step =
+        as_displacement(instance - std::exchange(lastInstance_, instance));
     if (std::exchange(passed_[node + instanceWord], sink) != sink || !step) {
       mov(rcx, instance);
       mov(qword[address_(resources.sinkNode + instanceWord)], rcx);
     } else if (*step != 0) {
       add(qword[address_(resources.sinkNode + instanceWord)], *step);
     }
-    pass(node + offsetof(SinkNode, list) / sizeof(void*), sink, [&] {
+    auto const loadList = [&] {
       loadAddress(sink);
       mov(rcx, qword[rcx]);
-    });
+    };
+    bool const isAddress = false;
+    pass(node + offsetof(SinkNode, list) / sizeof(void*), sink, loadList, isAddress);
     pass(node + offsetof(SinkNode, callersSink) / sizeof(void*), sink, [&] { loadAddress(sink); });
     pass(routine.arguments.size() - 1, resources.sinkNode, [&] { loadAddress(resources.sinkNode); });
   }

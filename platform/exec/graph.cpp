@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "exec/messages.hpp"
+#include "exec/reach.hpp"
 
 namespace exec::core {
 namespace {
@@ -108,11 +109,10 @@ std::uint32_t Graph::findOrAppend(Step const& step) {
 }
 
 Operand Graph::reserve(std::size_t bytes, Storage storage, std::size_t producer) {
-  constexpr std::size_t limit = INT32_MAX;
   Operand const first(Area::scratch, producer, storage, scratchBytes_ / size_of(storage));
   scratchBytes_ += (bytes + sizeof(double) - 1) / sizeof(double) * sizeof(double);
-  if (scratchBytes_ > limit)
-    throw qbf::MessageException(messages::FunctionTooLarge(limit, "bytes to work in"));
+  // The code reaches every byte of it from the start.
+  checked_displacement(static_cast<std::int64_t>(scratchBytes_), "bytes to work in");
   return first;
 }
 

@@ -9,5 +9,7 @@ inline constexpr std::string_view catalogue = "quelbin:exec:core";
 
 inline constexpr CatalogueEntry FunctionTooLarge{catalogue, "FunctionTooLarge",
                                                  "A function needs more than {0} {1}."};
+inline constexpr CatalogueEntry InFunction{catalogue, "InFunction",
+                                           "In the function '{1}' of the module '{0}'."};
 
 }  // namespace exec::core::messages

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "exec/emitter.hpp"
+#include "exec/messages.hpp"
 #include "exec/runtime.hpp"
 
 namespace exec::core {
@@ -40,6 +41,16 @@ class CodePages {
 
 /// The names of a module and of a function in it.
 using FunctionName = std::pair<ExecId, ExecId>;
+
+/// The machine code of `program`. What it cannot be made for names the function.
+MachineCode emit_function(FunctionName const& name, Program const& program) {
+  try {
+    return emit(program);
+  } catch (qbf::AttributedException& error) {
+    error.addCause(qbf::MessageException(messages::InFunction(name.first, name.second)));
+    throw;
+  }
+}
 
 struct EmittedFunction {
   FunctionName name;
@@ -84,7 +95,7 @@ class NativeModuleCompiler : public ModuleCompiler {
     std::vector<EmittedFunction> functions;
     for (auto const& [id, entry] : module.scope().entries()) {
       Program const& program = boost::get<Function>(entry.function()).program();
-      functions.push_back({{name, id}, emit(program), program.resources});
+      functions.push_back({{name, id}, emit_function({name, id}, program), program.resources});
     }
     std::lock_guard const lock(mutex_);
     modules_[index] = std::move(functions);

@@ -8,8 +8,10 @@
 #include "exec/arithmetic.hpp"
 #include "exec/emitter.hpp"
 #include "exec/module_compiler.hpp"
+#include "exec/reach.hpp"
 #include "exec/routines.hpp"
 #include "exec/schedule.hpp"
+#include "qbf/exception.hpp"
 
 namespace {
 thread_local std::size_t allocations = 0;
@@ -30,12 +32,17 @@ using lang::core::op::Id;
 
 Operand const input(Area::argument, 0);
 
+/// The program that has the effects of `graph` and gives `result`.
+std::shared_ptr<Program> scheduled(Graph graph, Operand result) {
+  Goal const goal{.effect = graph.takeEffect(), .results = {result}};
+  return std::make_shared<Program>(schedule(std::move(graph), goal));
+}
+
 /// A function from one array of doubles to one double.
 class Native {
  public:
   Native(Graph graph, Operand result) {
-    Goal const goal{.effect = graph.takeEffect(), .results = {result}};
-    Function const function(goal.type, std::make_shared<Program>(schedule(std::move(graph), goal)));
+    Function const function(lang::core::Type(), scheduled(std::move(graph), result));
     auto const compiler = NativeModuleCompilerFactory().clone()->makeModuleCompiler(1);
     compiler->add(0, ExecId("module"), Module(ExecId("f"), function));
     modules_ = compiler->finish();
@@ -150,6 +157,84 @@ TEST(NativeCode, CallsOfOneCalleeAlongAnArrayRunInALoop) {
   double const* const arguments = in.data();
   modules->lookup(ExecId("module"), ExecId("f"))(out.data(), &arguments);
   EXPECT_EQ(out, expected);
+}
+
+TEST(NativeCode, ReachesWhatA32BitDisplacementReachesAndNoFurther) {
+  struct Case {
+    std::int64_t bytes;
+    bool fits;
+  };
+  for (auto const [bytes, fits] :
+       {Case{0, true}, Case{INT32_MAX, true}, Case{INT32_MIN, true}, Case{std::int64_t{INT32_MAX} + 1, false},
+        Case{std::int64_t{INT32_MIN} - 1, false}}) {
+    EXPECT_EQ(as_displacement(bytes), fits ? std::optional<std::int32_t>(bytes) : std::nullopt) << bytes;
+  }
+}
+
+TEST(NativeCode, RefusesAnElementBeyondTheReachOfADisplacementAsItIsEmitted) {
+  Graph innerGraph;
+  Operand const twice = Arithmetic(innerGraph).apply(Id::product, input, innerGraph.literal(2));
+  Native const inner(std::move(innerGraph), twice);
+  lang::core::ExternalFunctionInstance const callee({}, inner.function());
+  struct Case {
+    char const* use;
+    Operand (*result)(Graph&, lang::core::ExternalFunctionInstance const&, Operand element);
+  };
+  Case const cases[] = {
+      {"an array", [](Graph&, auto const&, Operand element) { return element; }},
+      {"an argument", [](Graph& graph, auto const& callee,
+                         Operand element) { return call_with_addresses(graph, callee, {element})[0]; }},
+  };
+  // The last double that lies less than 2 GiB past the start of the input, and the first that does not. No
+  // such input is made: the offsets are known as the code is written.
+  constexpr std::size_t lastNear = (std::size_t{1} << 31) / sizeof(double) - 1;
+  auto const program = [&](Case const& c, std::size_t element) {
+    Graph graph;
+    Operand const result = c.result(graph, callee, input + element);
+    return scheduled(std::move(graph), result);
+  };
+  auto const compile = [](std::shared_ptr<Program> program) {
+    auto const compiler = NativeModuleCompilerFactory().makeModuleCompiler(1);
+    compiler->add(0, ExecId("module"), Module(ExecId("f"), Function(lang::core::Type(), std::move(program))));
+  };
+  for (Case const& c : cases) {
+    EXPECT_NO_THROW(compile(program(c, lastNear))) << c.use;
+    EXPECT_THAT([&] { compile(program(c, lastNear + 1)); },
+                testing::ThrowsMessage<qbf::MessageException>(
+                    testing::StrEq("A function needs more than 2147483647 bytes to reach into " +
+                                   std::string(c.use) + ".\n  In the function 'f' of the module 'module'.")));
+  }
+}
+
+TEST(NativeCode, GivesEachInstanceTheListOfTheSinkOfItsOwnCall) {
+  // The callee notes the error sink that it gets.
+  using Sink = std::tuple<void const*, void const*, void const*>;
+  static std::vector<Sink> seen;
+  seen.clear();
+  lang::core::ExternalFunctionInstance const note({}, [](void* result, void const* arguments) {
+    auto const& node = **static_cast<SinkNode const* const*>(arguments);
+    seen.emplace_back(node.list, node.instance, node.callersSink);
+    *static_cast<double*>(result) = 1;
+  });
+  Graph innerGraph;
+  Operand const noted = call_with_addresses(innerGraph, note, {input})[0];
+  Native const inner(std::move(innerGraph), noted);
+  lang::core::ExternalFunctionInstance const callee({}, inner.function());
+
+  // Two instances, each called with a sink of its own, which lie in the same array one node apart.
+  auto const first = std::make_shared<int>(1), second = std::make_shared<int>(2);
+  constexpr std::size_t nodeElements = sizeof(SinkNode) / sizeof(double);
+  Graph graph;
+  Operand const a = call_with_addresses(graph, callee, {input}, first)[0];
+  Operand const b = call_with_addresses(graph, callee, {input + nodeElements}, second)[0];
+  Operand const sum = Arithmetic(graph).apply(Id::sum, a, b);
+  Native const outer(std::move(graph), sum);
+
+  int lists[2];
+  SinkNode const sinks[] = {{&lists[0], nullptr, nullptr}, {&lists[1], nullptr, nullptr}};
+  EXPECT_EQ(outer(reinterpret_cast<double const*>(sinks)), 2);
+  EXPECT_THAT(seen, testing::ElementsAre(Sink(&lists[0], first.get(), &sinks[0]),
+                                         Sink(&lists[1], second.get(), &sinks[1])));
 }
 
 TEST(NativeCode, ItsPagesAreNotWritableAndGoWithIt) {
