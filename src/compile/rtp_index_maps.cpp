@@ -121,7 +121,7 @@ void bind_argument(InstanceArgument const& argument, Scope& instance, Scope cons
 }
 
 /// The refusal of an instance that leaves a parameter of its subsystem without an argument.
-class MissingArgument : public qbf::Cloneable<MissingArgument, mf::core::ModelError> {
+class UnsetParameter : public qbf::Cloneable<UnsetParameter, mf::core::ModelError> {
  public:
   using Cloneable::Cloneable;
 };
@@ -185,14 +185,14 @@ TotalRtpIndexMap RtpMapData::systemBundleTotalRtpIndexMap() const {
                 slots_of(subsystemIoInfos_.at(instance.subsystemName))};
     for (InstanceArgument const& argument : instance.initList) bind_argument(argument, scope, holder);
     for (auto const& [path, slot] : scope.parameters) {
-      if (!slot.source) throw MissingArgument(ds::MissingArgument(scope.path, path, instance.subsystemName));
+      if (!slot.source) throw UnsetParameter(ds::MissingArgument(scope.path, path, instance.subsystemName));
       layout.append(slot);
     }
     return scope;
   };
   try {
     walk_instances(bundle_, std::move(top), enter);
-  } catch (MissingArgument const&) {
+  } catch (UnsetParameter const&) {
     // Callers know a missing argument by the error of the lookup that fails; the refusal, which by now has
     // the instance's origin, lies nested in it.
     std::throw_with_nested(qbf::missing_key());
