@@ -77,8 +77,9 @@ class CORVANTA_DS_API DynamicSystemCompiler {
   /// throws the `qbf::InternalException` "ParameterSystemUnsupported".
   ///
   /// A fault in the model raises a `qbf::MessageException` that says where it lies. A `Discrete` value raises
-  /// the `qbf::InternalException` "UnsupportedValue", and a system with a subsystem instance, which only a
-  /// bundle can resolve, raises `std::out_of_range`.
+  /// the `qbf::InternalException` "UnsupportedValue", whose cause names the value and the place of its
+  /// origin, and a system with a subsystem instance, which only a bundle can resolve, raises
+  /// `std::out_of_range`.
   DynamicSystemHandle operator()(mf::core::System const& system,
                                  boost::function<mf::core::System()> const& systemGetter = {},
                                  boost::function<ParameterSystem()> const& parameterSystemGetter = {}) const;

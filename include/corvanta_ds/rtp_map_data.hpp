@@ -70,9 +70,10 @@ class CORVANTA_DS_API RtpMapData {
 
   /// The maps of `bundle`, whose systems were compiled to the given inputs.
   ///
-  /// Every parameter of an instance needs an argument, or `std::out_of_range` is thrown. An argument is a
-  /// literal constant, or a parameter of the system that holds the instance, under any tags, `ToArray` and
-  /// `Reshape`. A `qbf::MessageException` names the instance and the argument if that
+  /// Every parameter of an instance needs an argument, or `std::out_of_range` is thrown, with a nested
+  /// `qbf::MessageException` that names the instance and the parameter (`std::rethrow_if_nested` throws it).
+  /// An argument is a literal constant, or a parameter of the system that holds the instance, under any tags,
+  /// `ToArray` and `Reshape`. A `qbf::MessageException` names the instance and the argument if that
   /// - is any other expression of one value,
   /// - is a parameter of another ground type,
   /// - has another number of elements than the parameter that it sets, or sets none.

@@ -6,8 +6,8 @@
 
 namespace qbf {
 
-void throw_missing_key() {
-  boost::throw_exception(std::out_of_range("Unable to find key in unordered_map."));
-}
+std::out_of_range missing_key() { return std::out_of_range("Unable to find key in unordered_map."); }
+
+void throw_missing_key() { boost::throw_exception(missing_key()); }
 
 }  // namespace qbf

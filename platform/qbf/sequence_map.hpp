@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,9 @@
 
 namespace qbf {
 
-/// Throws the `std::out_of_range` "Unable to find key in unordered_map." of every failed keyed lookup.
+/// The `std::out_of_range` "Unable to find key in unordered_map." of every failed keyed lookup.
+std::out_of_range missing_key();
+/// Throws `missing_key()`.
 [[noreturn]] void throw_missing_key();
 
 /// A map that keeps its entries in the order of insertion, and whose copies share them until one changes.

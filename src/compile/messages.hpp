@@ -7,6 +7,9 @@ namespace quelbin::corvanta::compiler::core::ds {
 inline constexpr CatalogueEntry ArgumentOfNoParameter{
     catalogue, "ArgumentOfNoParameter",
     "The instance '{0}' has an argument '{1}', but its subsystem has no parameter of that name."};
+inline constexpr CatalogueEntry MissingArgument{
+    catalogue, "MissingArgument",
+    "The instance '{0}' gives no argument for the parameter '{1}' of its subsystem '{2}'."};
 inline constexpr CatalogueEntry UnsupportedArgument{
     catalogue, "UnsupportedArgument",
     "The argument '{1}' of the instance '{0}' is '{2}', but must be a literal constant or a parameter of the "

@@ -1,4 +1,5 @@
 #include <array>
+#include <exception>
 
 #include <boost/variant/get.hpp>
 #include <boost/variant/variant.hpp>
@@ -119,14 +120,20 @@ void bind_argument(InstanceArgument const& argument, Scope& instance, Scope cons
   }
 }
 
+/// The refusal of an instance that leaves a parameter of its subsystem without an argument.
+class UnsetParameter : public qbf::Cloneable<UnsetParameter, mf::core::ModelError> {
+ public:
+  using Cloneable::Cloneable;
+};
+
 /// Lays the parameters of one system after another into the four flat vectors.
 class FlatLayout {
  public:
   /// Where the next parameter of a ground type will start.
   std::size_t size(Ground type) const { return classes_[static_cast<std::size_t>(type)].size; }
 
+  /// Appends a parameter that has its source.
   void append(Slot const& slot) {
-    if (!slot.source) qbf::throw_missing_key();
     auto& [map, size] = classes_[static_cast<std::size_t>(slot.type)];
     auto const* const slice = boost::get<TopRtp>(&*slot.source);
     (slice ? map.slices[*slice] : map.constants[boost::get<Constant>(*slot.source)]).push_back(size);
@@ -173,13 +180,23 @@ TotalRtpIndexMap RtpMapData::systemBundleTotalRtpIndexMap() const {
     slot.source = Source(TopRtp(layout.size(slot.type), slot.count));
     layout.append(slot);
   }
-  walk_instances(bundle_, std::move(top), [&](auto const& id, auto const& instance, Scope const& holder) {
+  auto const enter = [&](auto const& id, auto const& instance, Scope const& holder) {
     Scope scope{qbf::join_dotted(holder.path, id.view()),
                 slots_of(subsystemIoInfos_.at(instance.subsystemName))};
     for (InstanceArgument const& argument : instance.initList) bind_argument(argument, scope, holder);
-    for (auto const& [path, slot] : scope.parameters) layout.append(slot);
+    for (auto const& [path, slot] : scope.parameters) {
+      if (!slot.source) throw UnsetParameter(ds::MissingArgument(scope.path, path, instance.subsystemName));
+      layout.append(slot);
+    }
     return scope;
-  });
+  };
+  try {
+    walk_instances(bundle_, std::move(top), enter);
+  } catch (UnsetParameter const&) {
+    // Callers know a missing argument by the error of the lookup that fails; the refusal, which by now has
+    // the instance's origin, lies nested in it.
+    std::throw_with_nested(qbf::missing_key());
+  }
   return std::move(layout).finish();
 }
 

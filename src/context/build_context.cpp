@@ -1,5 +1,6 @@
 #include "context/build_context.hpp"
 
+#include "context/messages.hpp"
 #include "mf/messages.hpp"
 #include "mf/model_error.hpp"
 #include "qbf/instrument.hpp"
@@ -95,7 +96,7 @@ class Phases {
                                 [&](Continuous const&) {
                                   data_.variableData.add(path, {type, value});
                                 },
-                                [&](Discrete const&) { throw BuildContext::UnsupportedValue(); },
+                                [&](Discrete const& discrete) { refuse(path, discrete); },
                                 [&](Input const& input) {
                                   data_.ioInfo[ioInputs].add(path, {type, unitParser_->parse(input.unit)});
                                 },
@@ -117,6 +118,13 @@ class Phases {
                                 [&](SampleHit const&) {
                                   data_.sampleHitData.add(path, {type, value});
                                 }});
+  }
+
+  [[noreturn]] void refuse(ValuePath const& path, Discrete const& value) const {
+    ModelError refusal(ds::ImplicitDiscreteValue(path));
+    if (value.origin) refusal.locate(*value.origin);
+    refusal.explain(system_.notes);
+    throw BuildContext::UnsupportedValue(refusal);
   }
 
   void visitZeroCrossings() {

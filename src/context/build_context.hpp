@@ -11,6 +11,7 @@
 #include "corvanta_ds/scalable_build_data.hpp"
 #include "logging/logging_setup.hpp"
 #include "method/subsystem_info.hpp"
+#include "mf/model_error.hpp"
 #include "xform/extended_jacobian_data.hpp"
 #include "xform/parameter_perturbation.hpp"
 #include "xform/regularization_data.hpp"
@@ -95,9 +96,13 @@ class BuildContext {
   using ZcData = views::ZcData;
   using AssertData = views::AssertData;
 
-  /// The system holds a `Discrete` value, which an earlier stage should have made explicit.
+  /// The system holds a `Discrete` value, which an earlier stage should have made explicit. Its one cause is
+  /// the refusal that names the value, with the place of its origin if it has one, so that the culprit can be
+  /// found in a model of thousands of values.
   struct UnsupportedValue : qbf::Cloneable<UnsupportedValue, qbf::InternalException> {
-    UnsupportedValue() : Cloneable("UnsupportedValue") {}
+    explicit UnsupportedValue(mf::core::ModelError const& refusal) : Cloneable("UnsupportedValue") {
+      addCause(refusal);
+    }
   };
 
   /// An empty handle, which can only be copied and assigned to.

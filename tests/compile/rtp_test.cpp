@@ -14,6 +14,7 @@ using lang::core::make_matrix;
 using lang::core::matrix_type;
 using lang::core::Type;
 using test::error_text;
+using test::nested_error_text;
 using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -229,7 +230,11 @@ TEST(InstanceArgument, ThatWouldGiveAWrongNumberIsNamed) {
 }
 
 TEST(InstanceArgument, ThatIsMissingOrOfAnotherKindIsRefused) {
-  EXPECT_THROW(received({}, {}), std::out_of_range);
+  // A missing argument raises what a failed lookup raises, and names the culprit in an exception nested in
+  // it.
+  EXPECT_EQ(error_text<std::out_of_range>([] { received({}, {}); }), "Unable to find key in unordered_map.");
+  EXPECT_EQ(nested_error_text<std::out_of_range>([] { received({}, {}); }),
+            "The instance 'outer.inner' gives no argument for the parameter 'r' of its subsystem 'leaf'.");
   // An argument that uses no value or several is taken for a literal, and named as it is refused.
   for (Expression const& value : {p + q, p * q, Expression(Time())}) {
     EXPECT_THAT(
@@ -262,6 +267,12 @@ TEST(InstanceArgument, ErrorGivesTheNearestOrigin) {
                 }),
                 HasSubstr(isTagged ? "'gain', at top.mdl:8" : "'stage', at top.mdl:7"));
   }
+  SystemBuilder top;
+  top.instance("i", {"leaf", {}, top.origin("stage", "top.mdl", 7)});
+  EXPECT_THAT(nested_error_text<std::out_of_range>([&] {
+                maps_of({top.system(), {{"leaf", system_of({{"p", {}}})}}});
+              }),
+              HasSubstr("'stage', at top.mdl:7"));
 }
 
 }  // namespace

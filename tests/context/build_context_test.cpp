@@ -98,8 +98,13 @@ TEST(BuildContext, GroupsAssertsByTheirFlagAndThenByTheirVariability) {
 
 TEST(BuildContext, RefusesWhatItCannotHold) {
   MixedValues discrete;
-  discrete.value("old", Discrete{0.0});
-  EXPECT_EQ(error_text<BuildContext::UnsupportedValue>([&] { context_of(discrete); }), "UnsupportedValue");
+  discrete.value("old", Discrete{0.0, discrete.origin("plant.old", "plant.mdl", 4)});
+  EXPECT_EQ(
+      error_text<BuildContext::UnsupportedValue>([&] { context_of(discrete); }),
+      "UnsupportedValue\n"
+      "  The value 'old' is discrete without an update: an earlier stage must give every discrete value "
+      "its update.\n"
+      "    In 'plant.old', at plant.mdl:4.");
 
   MixedValues orphan;
   orphan.equation(orphan.instance("other", {"missing"})["v"]);

@@ -337,6 +337,24 @@ TEST(Bundle, NamesTheInstanceOfAnErrorAmongManyOfOneSubsystem) {
             report("mid1.inner2.leaf3", "mid2.inner3.leaf4"));
 }
 
+TEST(Bundle, NamesTheInstanceThatGivesNoArgumentForAParameterWhichItsFlatFormHas) {
+  auto const leaf = [](Component& c) {
+    auto const k = c->parameter(c["k"]), v = c->variable(c["v"]);
+    c->equation(dot(v) + k * v);
+  };
+  auto const middle = [&](Component& c) {
+    auto const g = c->parameter(c["g"]), w = c->variable(c["w"]);
+    c->equation(dot(w) + g * w - c.valueOf("leaf", "v"));
+    c.instance("leaf", "Leaf", leaf, {});
+  };
+  auto const top = [&](Component& c) { c.instance("mid", "Mid", middle, {{"g", 2.0}}); };
+  auto const compile = [&] { DynamicSystemCompiler()(Component::bundle(top)); };
+  EXPECT_EQ(error_text<std::out_of_range>(compile), "Unable to find key in unordered_map.");
+  EXPECT_EQ(nested_error_text<std::out_of_range>(compile),
+            "The instance 'mid.leaf' gives no argument for the parameter 'k' of its subsystem 'Leaf'.");
+  EXPECT_EQ(DynamicSystemCompiler()(Component::flat(top))->counts.numVariableElements, 2);
+}
+
 struct Refused {};
 
 /// Knows every function as the square root, which refuses a negative number.

@@ -120,6 +120,11 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
        },
        {"An equation is not affine in its time derivatives.", "At a place without an origin.",
         "In the initial equation at position 0, 'exp(Dot(x))'."}},
+      {"discrete value",
+       [] { return compile_error(with_fault([](auto& m, auto const&) { m.value("old", Discrete{0.0}); })); },
+       {"UnsupportedValue",
+        "The value 'old' is discrete without an update: an earlier stage must give every discrete value its "
+        "update."}},
       {"zero crossing",
        [&] {
          return compile_error(with_fault([&](auto& m, auto const& x) { m.zeroCrossing({x + nowhere}); }));

@@ -5,6 +5,7 @@
 #include "method/subsystem_call.hpp"
 #include "method_systems.hpp"
 #include "mf/differentiate.hpp"
+#include "mf/evaluate.hpp"
 #include "mf/model_error.hpp"
 #include "support/errors.hpp"
 #include "support/large_expressions.hpp"
@@ -144,6 +145,28 @@ TEST_F(Lowering, ALookupLeavesTheAddressesOfOtherArraysAlone) {
   test::MethodInputs inputs = states({0.25, 0});
   inputs[TV_DS_INPUT_INPUTS] = {3};
   EXPECT_THAT(compiled(model, column({u + 1, lookup, u * 2})).values("F", inputs), ElementsAre(4, 0.5, 6));
+}
+
+TEST_F(Lowering, ATwoAxisLookupReadsItsTableColumnByColumn) {
+  // Two rows by four columns, so that a column is two values apart; the query lies in the second cell of the
+  // columns, off its middle.
+  Expression const rows = make_matrix(2, 1, {0, 1}), columns = make_matrix(4, 1, {0, 1, 2, 4});
+  Expression const table = make_matrix(2, 4, {0, 1, 2, 4, 3, 7, 10, 20});
+  auto const lookups = [&](Expression const& row, Expression const& column) {
+    Function const lookup = Function::lookup2d();
+    Expressions const arguments{rows, columns, table, row, column};
+    return Expressions{Call(lookup, arguments), Call(lookup.slope(0), arguments),
+                       Call(lookup.slope(1), arguments)};
+  };
+  // At row 0.25 the second column gives 2.5 and the third 4, and so 3.625 at column 1.75; along the rows
+  // their slopes are 2 and 4, and so 3.5; along the columns the slope is 4 - 2.5.
+  std::vector<double> const expected{3.625, 3.5, 1.5};
+  EXPECT_THAT(compiled(model, column(lookups(x, y))).values("F", states({0.25, 1.75})),
+              ElementsAreArray(expected));
+  Expressions const evaluated = lookups(0.25, 1.75);
+  for (std::size_t k = 0; k < evaluated.size(); ++k) {
+    EXPECT_EQ(ExpressionEvaluator()(evaluated[k]), Constant(expected[k])) << evaluated[k];
+  }
 }
 
 TEST_F(Lowering, WhatCannotBeCompiledIsNamed) {

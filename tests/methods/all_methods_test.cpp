@@ -60,6 +60,20 @@ TEST(MassMatrix, VariesWhereItsCoefficientIsNotConstant) {
   EXPECT_EQ(compiled.values(TV_DS_METHOD_VMM), (Numbers{0, 1, 1, 1}));
 }
 
+TEST(Residual, VariesWhereItsRemainderIsNotConstant) {
+  SystemBuilder model;
+  auto const a = model.variable("a"), b = model.variable("b"), c = model.variable("c"),
+             e = model.variable("e");
+  auto const d = model.value("d", DiscreteExplicit{1.0, a});
+  // What is left of each equation in F is a constant, a function of a parameter, of a discrete value and of a
+  // state.
+  model.equation(dot(a) - 3);
+  model.equation(dot(b) - sin(model.parameter("p")));
+  model.equation(dot(c) - sin(d));
+  model.equation(dot(e) - e * e);
+  EXPECT_EQ(CompiledSystem(model.system()).values(TV_DS_METHOD_VMF), (Numbers{0, 1, 1, 1}));
+}
+
 /// Past 16 blocks a sort may swap equal keys; those of one column must keep the order of their rows.
 TEST(MassMatrix, KeepsTheRowsOfAColumnOfManyBlocksInOrder) {
   constexpr std::size_t n = 17;

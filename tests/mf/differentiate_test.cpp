@@ -174,13 +174,19 @@ TEST_F(Differentiation, CallsAgreeWithDifferences) {
        ExternalCall("mix", {x * y, v * x}), Extract(swapped, 1) - x * Extract(swapped, 2)});
 }
 
-TEST_F(Differentiation, CentralDifferencesStepAwayFromAnArgumentOfZero) {
-  // The step grows with the argument, but is never below the one at 1; at an argument of 0 it would be 0.
-  point.set(x, 0.0);
-  // mix(s, w) = s·w[0]² + w[1]. By s it is w[0]²; and with w = x·v, whose elements are all 0 here, the
-  // derivative by x is 2·s·x·v[0]² + v[1].
-  EXPECT_THAT(byX(ExternalCall("mix", {x, v})), ElementsAre(DoubleNear(0.43 * 0.43, 1e-9)));
-  EXPECT_THAT(byX(ExternalCall("mix", {y, x * v})), ElementsAre(DoubleNear(0.94, 1e-9)));
+TEST_F(Differentiation, CentralDifferencesStepInProportionToTheArgumentButNeverBelowOne) {
+  // At an argument of 0 a step in proportion would be 0; at one of -1e6 a step of the size of the one at 1
+  // would be lost in the rounding of the argument and of the result.
+  for (double const at : {0.0, -1e6}) {
+    point.set(x, at);
+    // mix(s, w) = s·w[0]² + w[1]. By s it is w[0]²; and with w = x·v, the derivative by x is 2·s·x·v[0]² +
+    // v[1].
+    double const byWeights = 2 * 0.8 * at * 0.43 * 0.43 + 0.94;
+    EXPECT_THAT(byX(ExternalCall("mix", {x, v})), ElementsAre(DoubleNear(0.43 * 0.43, 1e-9))) << at;
+    EXPECT_THAT(byX(ExternalCall("mix", {y, x * v})),
+                ElementsAre(DoubleNear(byWeights, 1e-9 * std::max(1.0, std::abs(byWeights)))))
+        << at;
+  }
 }
 
 TEST_F(Differentiation, DerivativesCanBeDifferentiatedAgain) {

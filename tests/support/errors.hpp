@@ -18,4 +18,15 @@ std::string error_text(Action action) {
   return "(nothing was thrown)";
 }
 
+/// The `what()` of the exception nested in the `E` that `action` throws; other exceptions pass.
+template <class E, class Action>
+std::string nested_error_text(Action action) {
+  try {
+    action();
+  } catch (E const& error) {
+    return error_text([&] { std::rethrow_if_nested(error); });
+  }
+  return "(nothing was thrown)";
+}
+
 }  // namespace test
