@@ -22,13 +22,14 @@ mf::core::System relay() {
   // An update names the value that it updates, before the value is declared.
   Expression const d = ValuePath("d"), m = ValuePath("m");
 
-  // The modes hold between events, so the update of d sees on which side x went.
+  // A mode is fixed between events. Just past a root the engine settles the modes before it takes the
+  // updates, so the update of d sees on which side x went.
   auto const high = model.mode("high", x > 1.0), low = model.mode("low", x < -1.0);
   model.value("d", DiscreteExplicit{1.0, select(high, -1.0, select(low, 1.0, d))});
   model.zeroCrossing({x - 1, ZcType::rising});
   model.zeroCrossing({x + 1, ZcType::falling});
 
-  // Every update is taken at every event, so m keeps its value at the relay's.
+  // Every update is taken at every event; the guard keeps m as it was at the relay's.
   auto const hit = model.value("hit", SampleHit{.period = 1.0, .offset = 0.0});
   model.value("m", DiscreteExplicit{0.0, select(hit, x, m)});
 
