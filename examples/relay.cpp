@@ -4,8 +4,8 @@
 //
 // By hand: from x = 0 and d = 1, x = 2 (1 - exp(-t)) reaches 1 at ln 2; from there x = -2 + 6 exp(-t) falls
 // to -1 at ln 6, then x = 2 - 18 exp(-t) rises to 1 at ln 18, and x = -2 + 54 exp(-t) follows. So the relay
-// switches at 0.6931, 1.7918 and 2.8904, the sampler holds x(1) = 0.2073, x(2) = -0.4360 and x(3) = 0.6885,
-// and at 3.5 x = -0.3693.
+// switches at 0.6931, 1.7918 and 2.8904; x is 0.7869 at 0.5, -0.6612 at 1.5, 0.5225 at 2.5 and -0.3693 at
+// 3.5; and the sampler holds x(0) = 0, x(1) = 0.2073, x(2) = -0.4360 and x(3) = 0.6885.
 
 #include <cstdio>
 
