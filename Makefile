@@ -10,8 +10,9 @@ test: configure
 	ctest --preset $(PRESET) -j $(shell nproc)
 
 example: configure
-	cmake --build $(BUILD) --target rc_circuit transistor_amplifier
+	cmake --build $(BUILD) --target rc_circuit relay transistor_amplifier
 	$(BUILD)/examples/rc_circuit
+	$(BUILD)/examples/relay
 	$(BUILD)/examples/transistor_amplifier
 
 bench: override PRESET = release

@@ -32,7 +32,7 @@
   X(19, F, REAL, "What the equations hold besides M, A, B and C") \
   X(20, VMF, BOOL, "Per equation: whether its F is not constant") \
   X(21, EQ_PARAMETER_LINEAR, BOOL, "Per equation: whether it is linear once the parameters are fixed") \
-  X(22, EQ_SCALABLE_LINEAR, BOOL, "Per equation: whether it is affine with coefficients that no run-time parameter changes") \
+  X(22, EQ_SCALABLE_LINEAR, BOOL, "Per equation: whether it is affine with coefficients that rest on constants and fixed parameters alone") \
   X(23, SLF, BOOL, "Per equation: whether it carries the flag SLF") \
   X(24, EQ_SWITCHED_LINEAR, BOOL, "Per equation: whether it is linear once parameters and modes are fixed") \
   X(25, DXF_P, PATTERN, "The pattern of DXF") \

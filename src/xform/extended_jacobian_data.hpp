@@ -30,8 +30,8 @@ struct ExtendedJacobianData {
   std::vector<bool> eqSwitchedLinear;
   /// The same with coefficients of parameters alone.
   std::vector<bool> eqParameterLinear;
-  /// It has no derivative, and is affine with coefficients that no run-time parameter changes. Never set
-  /// outside a scalable build.
+  /// It has no derivative, and is affine with coefficients that rest on constants and on parameters other
+  /// than the run-time ones alone, also through modes and caches. Never set outside a scalable build.
   std::vector<bool> eqScalableLinear;
   /// The continuous values of the derivative terms, and of the equations whose other terms are not affine in
   /// that way. Outside a scalable build, all states.

@@ -714,6 +714,58 @@ TEST(Bundle, FlagsNoInstanceScalableWhereTheRunTimeParameterOfAnotherChangesItsC
   }
 }
 
+/// What holds the coefficient k of b.z in the equation w = k b.z of a subsystem, and what that rests on: its
+/// parameter `fixed`, which its instance binds to 2, its parameter `free`, bound to the run-time parameter p,
+/// or its state w.
+enum class Holder { mode, cache, discreteValue };
+enum class Base { fixedParameter, runTimeParameter, state };
+
+Component::Description scaled_by(Holder holder, Base base) {
+  return [=](Component& top) {
+    auto const p = top->parameter(top["p"]);
+    auto const scaled = [&](Component& c) {
+      auto const fixed = c->parameter(c["fixed"]), runTime = c->parameter(c["free"]);
+      auto const w = c->variable(c["w"]);
+      Expression const on = base == Base::fixedParameter     ? fixed
+                            : base == Base::runTimeParameter ? runTime
+                                                             : w;
+      Expression const k = holder == Holder::mode    ? select(c->mode(c["on"], on > 1.0), 2.0, 3.0)
+                           : holder == Holder::cache ? c->value(c["held"], Cache{2 * on})
+                                                     : c->value(c["held"], DiscreteExplicit{fixed, on});
+      c->equation(w - k * c.valueOf("b", "z"));
+      c.instance("b", "Unit", unit, {});
+    };
+    top.instance("s", "Scaled", scaled, {{"fixed", 2.0}, {"free", p}});
+  };
+}
+
+TEST(Bundle, FlagsScalableWhereAModeOrCacheInACoefficientRestsOnFixedParametersAlone) {
+  using Flags = std::vector<bool>;
+  struct Case {
+    char const* name;
+    Holder holder;
+    Base base;
+    bool scalable;
+  };
+  // A mode or a cache is held between events, and is fixed where what it rests on is; a discrete value
+  // changes at events whatever it rests on.
+  for (auto const& [name, holder, base, scalable] : {
+           Case{"mode on a fixed parameter", Holder::mode, Base::fixedParameter, true},
+           Case{"mode on a run-time parameter", Holder::mode, Base::runTimeParameter, false},
+           Case{"mode on a state", Holder::mode, Base::state, false},
+           Case{"cache on a fixed parameter", Holder::cache, Base::fixedParameter, true},
+           Case{"cache on a run-time parameter", Holder::cache, Base::runTimeParameter, false},
+           Case{"cache on a state", Holder::cache, Base::state, false},
+           Case{"discrete value on a fixed parameter", Holder::discreteValue, Base::fixedParameter, false},
+       }) {
+    DynamicSystemHandle const system = DynamicSystemCompiler()(Component::bundle(scaled_by(holder, base)));
+    Evaluator bundle(*system);
+    // The equations are those of Scaled and of its Unit, whose own z - 1 is scalable throughout.
+    EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_SCALABLE_LINEAR).flags()), (Flags{scalable, true})) << name;
+    EXPECT_EQ(flagged_states(bundle, TV_DS_METHOD_SCALABLE_LV), scalable ? "s.b.z s.w" : "") << name;
+  }
+}
+
 /// A random component: differentiated and algebraic states, instances of the kinds before it, and for each
 /// state an equation that mixes its own states with those of its instances. All components of one kind are
 /// alike, as a subsystem's instances are.
