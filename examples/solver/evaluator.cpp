@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iomanip>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <new>
-#include <stdexcept>
 
 #include "engine/method_name.hpp"
 
@@ -171,11 +171,12 @@ void Evaluator::checkAsserts(AssertClass asserts) {
     char const* name;
   };
   TvDynamicSystem const& s = *system_;
-  Table const table = asserts == AssertClass::parameter ? Table{TV_DS_METHOD_ASSERT_PARAMETER, s.parameterAsserts,
-                                                                s.parameterAssertOrigins, "parameter"}
-                      : asserts == AssertClass::initial
-                          ? Table{TV_DS_METHOD_ASSERT_INITIAL, s.initialAsserts, s.initialAssertOrigins, "initial"}
-                          : Table{TV_DS_METHOD_ASSERT_DYNAMIC, s.dynamicAsserts, s.dynamicAssertOrigins, "dynamic"};
+  Table const table =
+      asserts == AssertClass::parameter
+          ? Table{TV_DS_METHOD_ASSERT_PARAMETER, s.parameterAsserts, s.parameterAssertOrigins, "parameter"}
+      : asserts == AssertClass::initial
+          ? Table{TV_DS_METHOD_ASSERT_INITIAL, s.initialAsserts, s.initialAssertOrigins, "initial"}
+          : Table{TV_DS_METHOD_ASSERT_DYNAMIC, s.dynamicAsserts, s.dynamicAssertOrigins, "dynamic"};
   std::span<std::int32_t const> const holds = call(table.method).integers();
   for (std::size_t i = 0; i < holds.size(); ++i) {
     if (holds[i] != 0 || table.records[i].typeFlag) continue;

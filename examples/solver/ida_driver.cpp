@@ -75,7 +75,8 @@ void residual_of(Evaluator& e, Vector slope, Vector result) {
 /// d residual / dx + cj * d residual / dx', into a matrix that IDA has cleared.
 void residual_jacobian(Evaluator& e, double cj, Vector slope, DenseMatrix result) {
   add_rhs_jacobian(e, result, 1);
-  add_mass_jacobian(result, -1, mass_matrix(e).pattern, e.matrix(TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P), slope);
+  add_mass_jacobian(result, -1, mass_matrix(e).pattern, e.matrix(TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P),
+                    slope);
   add(result, -cj, mass_matrix(e));
 }
 
@@ -239,9 +240,9 @@ constexpr int mostEventsAtOnce = 20;
 constexpr std::size_t fewestSteadyRatios = 3;
 constexpr double steadyRatio = 0.1;
 
-/// Where the events at `times` accumulate, if the gaps between them shrink steadily and the rest of them would
-/// fall within `fraction` of the span from the start of that shrinking to its end. The end lies where the
-/// gaps would sum to, as a geometric series.
+/// Where the events at `times` accumulate, if the gaps between them shrink steadily and the rest of them
+/// would fall within `fraction` of the span from the start of that shrinking to its end. The end lies where
+/// the gaps would sum to, as a geometric series.
 std::optional<double> accumulation_point(std::vector<double> const& times, double fraction) {
   if (times.size() < fewestSteadyRatios + 2) return {};
   auto const gap = [&](std::size_t k) { return times[k + 1] - times[k]; };
@@ -249,7 +250,8 @@ std::optional<double> accumulation_point(std::vector<double> const& times, doubl
   double const ratio = gap(last) / gap(last - 1);
   if (!(ratio > 0 && ratio < 1)) return {};
   std::size_t first = last;
-  while (first > 0 && gap(first - 1) > 0 && std::abs(gap(first) / gap(first - 1) - ratio) <= steadyRatio * ratio)
+  while (first > 0 && gap(first - 1) > 0 &&
+         std::abs(gap(first) / gap(first - 1) - ratio) <= steadyRatio * ratio)
     --first;
   if (last - first < fewestSteadyRatios) return {};
   double const point = times.back() + gap(last) * ratio / (1 - ratio);
@@ -444,7 +446,8 @@ class Simulation::Run : Problem {
     std::vector<double> const before(zc.begin(), zc.end());
     for (double past = ulp(root);; past *= 2) {
       if (past > 1e-8 * std::max(1.0, std::abs(root)))
-        throw std::runtime_error("A zero crossing keeps its sign past its root at t = " + number_text(root) + ".");
+        throw std::runtime_error("A zero crossing keeps its sign past its root at t = " + number_text(root) +
+                                 ".");
       time_ = root + past;
       for (std::size_t j = 0; j < states_.size(); ++j) states_[j] = atRoot[j] + past * slope_[j];
       load(time_);
@@ -495,19 +498,19 @@ class Simulation::Run : Problem {
     eventsAtOnce_ = atOnce ? eventsAtOnce_ + 1 : 0;
     std::vector<double> times = eventTimes;
     times.push_back(time_);
-    std::optional<double> const point = eventsAtOnce_ == mostEventsAtOnce
-                                            ? time_
-                                            : accumulation_point(times, std::sqrt(relativeTolerance_));
+    std::optional<double> const point =
+        eventsAtOnce_ == mostEventsAtOnce ? time_ : accumulation_point(times, std::sqrt(relativeTolerance_));
     if (point) {
-      throw std::runtime_error("The events accumulate at t = " + number_text(*point) +
-                               ": they come ever closer together, and never past it. The model must change what "
-                               "it does before that time.");
+      throw std::runtime_error(
+          "The events accumulate at t = " + number_text(*point) +
+          ": they come ever closer together, and never past it. The model must change what "
+          "it does before that time.");
     }
   }
 
   /// Begins a new step from the time and the differential states as they are, solving for the algebraic
-  /// states, and again wherever the modes and caches that rest on them change. At a breakpoint of a delay, the
-  /// next one lies a delay later.
+  /// states, and again wherever the modes and caches that rest on them change. At a breakpoint of a delay,
+  /// the next one lies a delay later.
   void restart() {
     while (nextBreakpoint() <= time_) {
       double const reached = nextBreakpoint();
@@ -517,8 +520,8 @@ class Simulation::Run : Problem {
     TvCounts const& counts = evaluator.system().counts;
     for (std::size_t round = 0;; ++round) {
       if (round > counts.inputSize1 + counts.inputSize8 + counts.inputSize9) {
-        throw std::runtime_error("The modes do not settle on the algebraic states at t = " + number_text(time_) +
-                                 ".");
+        throw std::runtime_error(
+            "The modes do not settle on the algebraic states at t = " + number_text(time_) + ".");
       }
       check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
       double const ahead = time_ + 1e-3 * std::max(1.0, std::abs(time_));
@@ -671,8 +674,9 @@ std::vector<double> start_step(StartEquations& equations, StartUnknowns const& u
   std::vector<double> step(size);
   for (std::size_t row = 0; row < rows; ++row) step[m + n + row] = -equations.residuals[row];
   if (SUNLinSolSetup(workspace.linearSolver(), workspace.matrix()) != 0) {
-    throw std::runtime_error("The equations and the initial equations do not determine the start: they ask "
-                             "for more than the states that they may move can give, or ask it twice.");
+    throw std::runtime_error(
+        "The equations and the initial equations do not determine the start: they ask "
+        "for more than the states that they may move can give, or ask it twice.");
   }
   auto const x = workspace.wrap(step);
   check(SUNLinSolSolve(workspace.linearSolver(), workspace.matrix(), x.get(), x.get(), 0), "SUNLinSolSolve");
@@ -691,7 +695,8 @@ std::string start_equation_name(Evaluator& e, std::size_t row) {
 
 std::string state_name(Evaluator& e, std::size_t j) {
   TvVariableRecord const& record = e.system().variableElements[j];
-  return std::string(record.path) + (record.rows * record.cols > 1 ? "(" + std::to_string(record.element) + ")" : "");
+  return std::string(record.path) +
+         (record.rows * record.cols > 1 ? "(" + std::to_string(record.element) + ")" : "");
 }
 
 }  // namespace

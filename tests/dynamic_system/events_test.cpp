@@ -20,9 +20,9 @@ struct Checkpoint {
 };
 
 /// A ball dropped from 5 with g = 10 bounces first at 1 with the speed 10, and leaves the floor with e times
-/// the speed that it met it with: it bounces again 2 e^k after its k-th bounce, and rises to 5 e^2k in between.
-/// A state cannot be reset, so the height is a state and the speed an algebraic one, whose start and starting
-/// time are discrete values that each bounce updates.
+/// the speed that it met it with: it bounces again 2 e^k after its k-th bounce, and rises to 5 e^2k in
+/// between. A state cannot be reset, so the height is a state and the speed an algebraic one, whose start and
+/// starting time are discrete values that each bounce updates.
 System bouncing_ball(double e = 0.5, ZcType::Type floor = ZcType::falling) {
   SystemBuilder model;
   Expression const t = Time();
@@ -113,9 +113,24 @@ System delayed_decay() {
   return model.system();
 }
 
+/// x' = d, where hits at 1, 2, 3 and 4 update d by a Join whose first slot, 1, is flagged before 2.5 and
+/// whose second, 2, is flagged within 1 of 2.5. The first slot whose flag holds gives d: 1, 1, 2, and where
+/// neither holds the first slot, 1.
+System slots_of_a_join() {
+  SystemBuilder model;
+  auto const x = model.variable("x");
+  model.value("hit", SampleHit{1, 1});
+  Expression const t = Time();
+  auto const d =
+      model.value("d", DiscreteExplicit{0.0, Join(Expressions{1.0, t < 2.5, 2.0, abs(t - 2.5) < 1.0})});
+  model.equation(dot(x) - d);
+  return model.system();
+}
+
 /// x' = d from a million, with the relay d turning to -1 above a million and one, and to 1 below a million
-/// less one: the switches come at 1, 3, 5, ... At a million a step of time moves x by less than one unit in its
-/// last place, so the crossing stays exactly 0 for a while after its root, and the relation `x > level` false.
+/// less one: the switches come at 1, 3, 5, ... At a million a step of time moves x by less than one unit in
+/// its last place, so the crossing stays exactly 0 for a while after its root, and the relation `x > level`
+/// false.
 System relay_at_a_million() {
   SystemBuilder model;
   auto const x = model.variable("x", 1e6);
@@ -128,8 +143,8 @@ System relay_at_a_million() {
   return model.system();
 }
 
-/// x' = 1 from a million less one, through a million at 1 and then the next double above it, each watched by a
-/// crossing. z' = a, where a turns to 1 once x is above the second level: from 1 on.
+/// x' = 1 from a million less one, through a million at 1 and then the next double above it, each watched by
+/// a crossing. z' = a, where a turns to 1 once x is above the second level: from 1 on.
 System two_crossings_at_a_million() {
   SystemBuilder model;
   auto const z = model.variable("z"), x = model.variable("x", 1e6 - 1);
@@ -164,6 +179,17 @@ System mode_on_an_algebraic_state() {
   return model.system();
 }
 
+/// x' = y with 0 = y - select(m, x + 3, x + 2) and the mode m = y > 1. Solved with m = 0, as y starts, y is
+/// 2, which sets m; solved again, y is 3, which keeps it: x' = x + 3, and x = 3 (exp(t) - 1).
+System mode_that_changes_its_algebraic_state() {
+  SystemBuilder model;
+  auto const x = model.variable("x"), y = model.variable("y");
+  auto const m = model.mode("m", y > 1.0);
+  model.equation(dot(x) - y);
+  model.equation(y - select(m, x + 3, x + 2));
+  return model.system();
+}
+
 /// x' = -x from the x that the initial equation `x - 3 = 0` gives: x = 3 exp(-t).
 System decay_from_an_initial_equation() {
   SystemBuilder model;
@@ -187,9 +213,11 @@ System initial_equations_with_a_slope() {
 /// x' = -x and y' = -y, both from 0, and one initial equation x + y = 2 for the two. The least change from
 /// the initial values is x = y = 1; where x may not exceed 1/2 it is x = 1/2 and y = 3/2; where its initial
 /// value is required, y takes all of it.
-System shared_initial_equation(Range xRange = {-infinity, infinity}, Priority::Type xPriority = Priority::none) {
+System shared_initial_equation(Range xRange = {-infinity, infinity},
+                               Priority::Type xPriority = Priority::none) {
   SystemBuilder model;
-  auto const x = model.value("x", Continuous{.initial_value = 0.0, .priority = xPriority, .initial_range = xRange});
+  auto const x =
+      model.value("x", Continuous{.initial_value = 0.0, .priority = xPriority, .initial_range = xRange});
   auto const y = model.variable("y");
   model.equation(dot(x) + x);
   model.equation(dot(y) + y);
@@ -258,25 +286,42 @@ std::vector<Case> cases() {
       {"SampledFromTheStart", sampled_controller(0), {{3.2, controlled(0, 3.2)}}, hits(0, 3.2), 1e-9},
       {"SampledLater", sampled_controller(0.25), {{3.2, controlled(0.25, 3.2)}}, hits(0.25, 3.2), 1e-9},
       // Hits at 0.3, 0.4, ..., 0.9; 3 * 0.1 is one unit in the last place above the start.
-      {"StartBetweenTwoDoublesOfAHit", counted_hits(0.1, 0), {{0.95, 2.45}},
-       {0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}, 1e-9, 0.3},
+      {"StartBetweenTwoDoublesOfAHit",
+       counted_hits(0.1, 0),
+       {{0.95, 2.45}},
+       {0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9},
+       1e-9,
+       0.3},
       {"HitWithoutPeriodAhead", counted_hits(0, 0.5), {{1, 0.5}}, {0.5}, 1e-9},
       {"HitWithoutPeriodBeforeTheStart", counted_hits(-1, -1), {{1, 0}}, {}, 1e-9},
       {"CrossingOnAHit", counted_hits(1, 1, true), {{2.5, 2}}, {1, 2}, 1e-9},
       {"RelayThroughModes", relay(true), {{lastSwitch + 0.1, afterRelay}}, relay_switches(), 1e-8},
       {"RelayThroughADiscreteValue", relay(false), {{lastSwitch + 0.1, afterRelay}}, relay_switches(), 1e-8},
+      {"JoinTakesTheFirstSlotWhoseFlagHolds",
+       slots_of_a_join(),
+       {{4.5, 1 + 1 + 2 + 0.5}},
+       {1, 2, 3, 4},
+       1e-9},
       {"RelayAtAMillion", relay_at_a_million(), {{5.5, 1e6 + 0.5}}, {1, 3, 5}, 1e-6},
       {"TwoCrossingsAtAMillion", two_crossings_at_a_million(), {{2, 1}}, {1}, 1e-8},
       {"SwitchWhereTheRelationHoldsWithEquality", switch_at_five(), {{10, 5}}, {5}, 1e-9},
       {"CurrentThatStopsEarly", drained_early(), {{1e-3, 0}}, {1e-4}, 1e-11},
       {"ModeOnAnAlgebraicState", mode_on_an_algebraic_state(), {{0.5, 0.5}}, {}, 1e-9},
+      {"ModeThatChangesItsAlgebraicState",
+       mode_that_changes_its_algebraic_state(),
+       {{0.5, 3 * (std::exp(0.5) - 1)}},
+       {},
+       1e-8},
       {"DelayWithAHistoryOfTime", delayed_decay(), {{1, 0.5}, {2, -1.0 / 3}, {3, -3.0 / 8}}, {}, 1e-9},
       {"InitialEquation", decay_from_an_initial_equation(), {{1, 3 / e}}, {}, 1e-9},
       {"InitialEquationsWithASlope", initial_equations_with_a_slope(), {{1, 1 / e}}, {}, 1e-9},
       {"InitialEquationOfTwoStates", shared_initial_equation(), {{1, 1 / e}}, {}, 1e-9},
       {"InitialEquationWithinARange", shared_initial_equation({-1.0, 0.5}), {{1, 0.5 / e}}, {}, 1e-9},
-      {"InitialEquationAndARequiredValue", shared_initial_equation({-infinity, infinity}, Priority::high),
-       {{1, 0}}, {}, 1e-9},
+      {"InitialEquationAndARequiredValue",
+       shared_initial_equation({-infinity, infinity}, Priority::high),
+       {{1, 0}},
+       {},
+       1e-9},
   };
 }
 
@@ -294,8 +339,8 @@ TEST(Delays, NeedATimeThatIsPositive) {
               HasSubstr("not positive: 0"));
 }
 
-/// A ball whose bounces accumulate at 3, and one whose floor is watched in both directions, so that it bounces
-/// again the moment it leaves the floor at 1.
+/// A ball whose bounces accumulate at 3, and one whose floor is watched in both directions, so that it
+/// bounces again the moment it leaves the floor at 1.
 TEST(Events, WhereTheyAccumulateAreAnErrorThatNamesTheTime) {
   for (auto const& [floor, expected] : {std::pair{ZcType::falling, "accumulate at t = 3:"},
                                         std::pair{ZcType::either, "accumulate at t = 1:"}}) {
@@ -316,16 +361,17 @@ TEST(Asserts, ThatFailAreAnErrorThatNamesThemAndTheTime) {
     std::vector<char const*> expected;
   };
   Flags const initial{MFFlagStrings::initialFlag()};
-  for (Case const& c : std::vector<Case>{
-           {"parameter", [](auto& m, auto const&, auto const& p) { m.assertion({.pred = p > 0, .msg = u"p > 0"}); },
+  for (Case const &c : std::vector<Case>{
+           {"parameter",
+            [](auto&m, auto const&, auto const&p) { m.assertion({.pred = p > 0, .msg = u"p > 0"}); },
             {"parameter assert 0", "p > 0"}},
            {"initial",
-            [&](auto& m, auto const& x, auto const&) {
+            [&](auto&m, auto const&x, auto const&) {
               m.assertion({.pred = at(m.origin("start", "start.mdl", 4), x > 1), .flags = initial});
             },
             {"initial assert 0", "start.mdl", "t = 0"}},
            {"dynamic",
-            [](auto& m, auto const& x, auto const&) {
+            [](auto&m, auto const&x, auto const&) {
               m.assertion({.pred = x < 0.5, .msg = u"x stays below a half"});
             },
             {"dynamic assert 0", "x stays below a half", "at t = 0.5"}},
