@@ -67,13 +67,13 @@ void add_mass_jacobian(DenseMatrix sum, double factor, QbSparsityPattern const& 
 }
 
 /// result = f - M x'
-void residual_of(Evaluator& e, Vector slope, Vector result) {
+void residual_of(Evaluator& e, std::span<double const> slope, Vector result) {
   right_hand_side(e, result);
   add_product(result, -1, mass_matrix(e), slope);
 }
 
 /// d residual / dx + cj * d residual / dx', into a matrix that IDA has cleared.
-void residual_jacobian(Evaluator& e, double cj, Vector slope, DenseMatrix result) {
+void residual_jacobian(Evaluator& e, double cj, std::span<double const> slope, DenseMatrix result) {
   add_rhs_jacobian(e, result, 1);
   add_mass_jacobian(result, -1, mass_matrix(e).pattern, e.matrix(TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P),
                     slope);
@@ -625,13 +625,12 @@ struct StartEquations {
         byValue(size * slope.size()),
         bySlope(size * slope.size()) {
     std::size_t const n = slope.size();
-    std::vector<double> slopeCopy(slope.begin(), slope.end());
-    residual_of(e, slopeCopy, {residuals.data(), n});
+    residual_of(e, slope, {residuals.data(), n});
     std::ranges::copy(e.call(TV_DS_METHOD_ICR).reals(), residuals.begin() + n);
     SparseMatrix const icrm = e.matrix(TV_DS_METHOD_ICRM, TV_DS_METHOD_ICRM_P);
     add_product({residuals.data() + n, size - n}, 1, icrm, slope);
 
-    residual_jacobian(e, 0, slopeCopy, {byValue.data(), size});
+    residual_jacobian(e, 0, slope, {byValue.data(), size});
     DenseMatrix const initialByValue{byValue.data() + n, size};
     add(initialByValue, 1, e.matrix(TV_DS_METHOD_DXICR, TV_DS_METHOD_DXICR_P));
     add_mass_jacobian(initialByValue, 1, icrm.pattern, e.matrix(TV_DS_METHOD_DXICRM, TV_DS_METHOD_DXICRM_P),
@@ -652,7 +651,8 @@ struct StartEquations {
 ///     dm + Jm' l = 0,   Jo' l = 0,   Jm dm + Jo do = -r.
 ///
 /// Where no initial equation asks for a move, dm is 0 and this is Newton's method on the algebraic states.
-std::vector<double> start_step(StartEquations& equations, StartUnknowns const& unknowns) {
+/// Nothing where the conditions are singular.
+std::optional<std::vector<double>> start_step(StartEquations& equations, StartUnknowns const& unknowns) {
   std::size_t const n = unknowns.differential.size(), m = unknowns.moving.size(), rows = equations.size;
   std::size_t const size = m + n + rows;
   Workspace const workspace(size);
@@ -673,11 +673,7 @@ std::vector<double> start_step(StartEquations& equations, StartUnknowns const& u
   }
   std::vector<double> step(size);
   for (std::size_t row = 0; row < rows; ++row) step[m + n + row] = -equations.residuals[row];
-  if (SUNLinSolSetup(workspace.linearSolver(), workspace.matrix()) != 0) {
-    throw std::runtime_error(
-        "The equations and the initial equations do not determine the start: they ask "
-        "for more than the states that they may move can give, or ask it twice.");
-  }
+  if (SUNLinSolSetup(workspace.linearSolver(), workspace.matrix()) != 0) return {};
   auto const x = workspace.wrap(step);
   check(SUNLinSolSolve(workspace.linearSolver(), workspace.matrix(), x.get(), x.get(), 0), "SUNLinSolSolve");
   step.resize(m + n);
@@ -699,14 +695,27 @@ std::string state_name(Evaluator& e, std::size_t j) {
          (record.rows * record.cols > 1 ? "(" + std::to_string(record.element) + ")" : "");
 }
 
+/// Why the conditions of the least move are singular: the states held at a bound of their range cannot
+/// move, or else the initial equations ask more than the states that may move can give, or one thing twice.
+std::string undetermined_start_text(Evaluator& e, std::vector<bool> const& held, std::span<double const> lows,
+                                    std::span<double const> highs) {
+  std::string bounds;
+  for (std::size_t j = 0; j < held.size(); ++j) {
+    double const value = e.states()[j];
+    if (!held[j] || (value != lows[j] && value != highs[j])) continue;
+    bounds += (bounds.empty() ? " with " : " and ") + state_name(e, j) + " at " + number_text(value);
+  }
+  if (!bounds.empty()) return "The initial equations cannot be met within the initial ranges:" + bounds + ".";
+  return "The equations and the initial equations do not determine the start: they ask more than the "
+         "differential states whose initial values are not required can give, or ask one thing twice.";
+}
+
 }  // namespace
 
 void solve_initial_equations(Evaluator& e) {
   std::size_t const n = checked_size(e);
-  std::span<double const> const low = e.call(TV_DS_METHOD_X_RANGE_MIN).reals();
-  std::vector<double> const lows(low.begin(), low.end());
-  std::span<double const> const high = e.call(TV_DS_METHOD_X_RANGE_MAX).reals();
-  std::vector<double> const highs(high.begin(), high.end());
+  std::span<double const> const lows = e.call(TV_DS_METHOD_X_RANGE_MIN).reals();
+  std::span<double const> const highs = e.call(TV_DS_METHOD_X_RANGE_MAX).reals();
   std::vector<bool> held(n);
   for (std::size_t j = 0; j < n; ++j) held[j] = e.system().variableElements[j].initMode == TV_INIT_REQUIRED;
   std::vector<double> slope = consistent_slope(e);
@@ -714,7 +723,8 @@ void solve_initial_equations(Evaluator& e) {
   for (int iteration = 0; iteration < 50; ++iteration) {
     StartUnknowns const unknowns(e, held);
     StartEquations equations(e, slope);
-    std::vector<double> const step = start_step(equations, unknowns);
+    std::optional<std::vector<double>> const step = start_step(equations, unknowns);
+    if (!step) throw std::runtime_error(undetermined_start_text(e, held, lows, highs));
     double largest = 0;
     auto const move = [&](double& value, double change) {
       largest = std::max(largest, std::abs(change) / (1 + std::abs(value)));
@@ -723,13 +733,14 @@ void solve_initial_equations(Evaluator& e) {
     std::size_t const m = unknowns.moving.size();
     for (std::size_t a = 0; a < m; ++a) {
       std::size_t const j = unknowns.moving[a];
-      move(x[j], step[a]);
+      move(x[j], (*step)[a]);
       if (x[j] < lows[j] || x[j] > highs[j]) {
         x[j] = std::clamp(x[j], lows[j], highs[j]);
         held[j] = true;
       }
     }
-    for (std::size_t j = 0; j < n; ++j) move(unknowns.differential[j] ? slope[j] : x[j], step[m + j]);
+    for (std::size_t j = 0; j < n; ++j) move(unknowns.differential[j] ? slope[j] : x[j], (*step)[m + j]);
+    // A step this small leaves the start as good as doubles allow.
     if (largest < 1e-12 && !e.updateModes()) return;
   }
   std::vector<double> const residuals = StartEquations(e, slope).residuals;
@@ -740,15 +751,14 @@ void solve_initial_equations(Evaluator& e) {
 }
 
 void check_initial_ranges(Evaluator& e) {
-  std::span<double const> const low = e.call(TV_DS_METHOD_X_RANGE_MIN).reals();
-  std::vector<double> const lows(low.begin(), low.end());
-  std::span<double const> const high = e.call(TV_DS_METHOD_X_RANGE_MAX).reals();
+  std::span<double const> const lows = e.call(TV_DS_METHOD_X_RANGE_MIN).reals();
+  std::span<double const> const highs = e.call(TV_DS_METHOD_X_RANGE_MAX).reals();
   for (std::size_t j = 0; j < lows.size(); ++j) {
     double const value = e.states()[j];
-    if (value >= lows[j] && value <= high[j]) continue;
+    if (value >= lows[j] && value <= highs[j]) continue;
     throw std::runtime_error("The state " + state_name(e, j) + " starts at " + number_text(value) +
                              ", outside its initial range [" + number_text(lows[j]) + ", " +
-                             number_text(high[j]) + "].");
+                             number_text(highs[j]) + "].");
   }
 }
 

@@ -26,16 +26,19 @@ struct IdaStatistics {
 /// Throws what a method throws, and a `std::runtime_error` if the solver gives up.
 IdaStatistics integrate(Evaluator& evaluator, double endTime, IdaSettings const& settings = {});
 
-/// Takes a system through time as docs/methods.md, "The order of the calls", tells an engine to: it stops at
-/// each zero crossing in the direction of its type and at each sample hit to take the updates, and restarts
-/// where a delay carries a kink of the past into the present. The inputs u stay as they are.
+/// Takes a system through time as docs/methods.md, "The order of the calls", tells an engine to: it solves
+/// the start with the initial equations, stops at each zero crossing in the direction of its type and at each
+/// sample hit to take the updates, and restarts where a delay carries a kink of the past into the present. It
+/// checks the initial asserts at the start and the dynamic ones after each step. The inputs u stay as they
+/// are.
 ///
 /// The evaluator must have been started; it must outlive the simulation, and is left at the time reached.
-/// What a method throws passes through, and a `std::runtime_error` says that the solver gave up.
+/// What a method throws passes through. A `std::runtime_error` says that the solver gave up, that the start
+/// has no solution, that an assert failed or that the events accumulate, and names the culprit and the time.
 class Simulation {
  public:
-  /// Begins at the evaluator's time with its states as they stand, after solving for the algebraic ones. A
-  /// sample hit due at the start fires here.
+  /// Begins at the evaluator's time with its states as they stand, after solving the initial equations and
+  /// for the algebraic states. A sample hit due at the start fires here.
   explicit Simulation(Evaluator& evaluator, IdaSettings const& settings = {});
   ~Simulation();
 
