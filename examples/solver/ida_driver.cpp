@@ -239,6 +239,9 @@ constexpr int mostEventsAtOnce = 20;
 /// last to this fraction of it.
 constexpr std::size_t fewestSteadyRatios = 3;
 constexpr double steadyRatio = 0.1;
+/// A move past a root that has to go further than this, relative to the time, finds a crossing that keeps its
+/// sign.
+constexpr double furthestPastARoot = 1e-8;
 
 /// Where the events at `times` accumulate, if the gaps between them shrink steadily and the rest of them
 /// would fall within `fraction` of the span from the start of that shrinking to its end. The end lies where
@@ -445,7 +448,7 @@ class Simulation::Run : Problem {
     std::span<double const> const zc = evaluator.call(TV_DS_METHOD_ZC).reals();
     std::vector<double> const before(zc.begin(), zc.end());
     for (double past = ulp(root);; past *= 2) {
-      if (past > 1e-8 * std::max(1.0, std::abs(root)))
+      if (past > furthestPastARoot * std::max(1.0, std::abs(root)))
         throw std::runtime_error("A zero crossing keeps its sign past its root at t = " + number_text(root) +
                                  ".");
       time_ = root + past;
@@ -601,6 +604,11 @@ std::vector<double> consistent_slope(Evaluator& e) {
 
 namespace {
 
+/// Newton's method on the start ends after this many steps, or at a step smaller than this relative to what
+/// it moves, which leaves the start as good as doubles allow.
+constexpr int mostStartIterations = 50;
+constexpr double settledStep = 1e-12;
+
 /// The unknowns of the start, which the equations and the initial equations determine together: the value of
 /// each state that may move, then, for each state, its slope if it is differential and else its value.
 struct StartUnknowns {
@@ -720,7 +728,7 @@ void solve_initial_equations(Evaluator& e) {
   for (std::size_t j = 0; j < n; ++j) held[j] = e.system().variableElements[j].initMode == TV_INIT_REQUIRED;
   std::vector<double> slope = consistent_slope(e);
   std::span<double> const x = e.states();
-  for (int iteration = 0; iteration < 50; ++iteration) {
+  for (int iteration = 0; iteration < mostStartIterations; ++iteration) {
     StartUnknowns const unknowns(e, held);
     StartEquations equations(e, slope);
     std::optional<std::vector<double>> const step = start_step(equations, unknowns);
@@ -740,8 +748,7 @@ void solve_initial_equations(Evaluator& e) {
       }
     }
     for (std::size_t j = 0; j < n; ++j) move(unknowns.differential[j] ? slope[j] : x[j], (*step)[m + j]);
-    // A step this small leaves the start as good as doubles allow.
-    if (largest < 1e-12 && !e.updateModes()) return;
+    if (largest < settledStep && !e.updateModes()) return;
   }
   std::vector<double> const residuals = StartEquations(e, slope).residuals;
   auto const worst = std::ranges::max_element(residuals, {}, [](double r) { return std::abs(r); });
