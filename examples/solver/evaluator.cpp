@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iomanip>
 #include <new>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "engine/method_name.hpp"
 
@@ -34,7 +38,30 @@ bool assign(std::vector<T>& to, std::span<T> from) {
   return true;
 }
 
+/// "The initial assert 0 fails at t = 0: x must be positive (in tank, tank.mdl line 4)."
+std::string failed_assert_text(char const* name, std::size_t index, TvAssertRecord const& record,
+                               TvOriginRecord const* origins, double time) {
+  std::string text = "The " + std::string(name) + " assert " + std::to_string(index) + " fails";
+  if (std::string_view(name) != "parameter") text += " at t = " + number_text(time);
+  if (record.message && *record.message) text += std::string(": ") + record.message;
+  std::vector<std::string> where;
+  if (record.object && *record.object) where.push_back("in " + std::string(record.object));
+  if (record.originCount > 0) {
+    TvOriginRecord const& origin = origins[record.firstOrigin];
+    if (origin.kind != TV_ORIGIN_NULL) where.push_back(origin.file);
+    if (origin.kind == TV_ORIGIN_LOCATED) where.back() += " line " + std::to_string(origin.beginLine);
+  }
+  for (std::size_t k = 0; k < where.size(); ++k) text += (k == 0 ? " (" : ", ") + where[k];
+  return text + (where.empty() ? "." : ").");
+}
+
 }  // namespace
+
+std::string number_text(double value) {
+  std::ostringstream text;
+  text << std::setprecision(6) << value;
+  return text.str();
+}
 
 Result::Result(TvDynamicSystem const& system, TvDsMethodId id)
     : container_(system.allocators[id](&system, qb_default_allocator()), {torvik_engine::result_kind(id)}) {
@@ -106,6 +133,7 @@ void Evaluator::setParameters(Parameters parameters) {
   store(TV_DS_METHOD_DERIVED_INTEGER, TV_DS_INPUT_INTEGER_DERIVED);
   store(TV_DS_METHOD_DERIVED_INDEX, TV_DS_INPUT_INDEX_DERIVED);
   store(TV_DS_METHOD_DERIVED_REAL, TV_DS_INPUT_REAL_DERIVED);
+  checkAsserts(AssertClass::parameter);
 }
 
 void Evaluator::start(Parameters parameters, double startTime) {
@@ -121,16 +149,39 @@ void Evaluator::start(Parameters parameters, double startTime) {
   updateModes();
 }
 
-void Evaluator::updateModes() {
+bool Evaluator::updateModes() {
   // One may rest on another, but each round settles at least one more.
   TvCounts const& counts = system_->counts;
+  bool any = false;
   for (std::size_t round = 0; round <= counts.inputSize1 + counts.inputSize8 + counts.inputSize9; ++round) {
     bool changed = store(TV_DS_METHOD_MODE, TV_DS_INPUT_MODES);
     changed |= store(TV_DS_METHOD_CACHE_REAL, TV_DS_INPUT_REAL_CACHES);
     changed |= store(TV_DS_METHOD_CACHE_NON_REAL, TV_DS_INPUT_NON_REAL_CACHES);
-    if (!changed) return;
+    if (!changed) return any;
+    any = true;
   }
   throw std::runtime_error("The modes do not settle.");
+}
+
+void Evaluator::checkAsserts(AssertClass asserts) {
+  struct Table {
+    TvDsMethodId method;
+    TvAssertRecord const* records;
+    TvOriginRecord const* origins;
+    char const* name;
+  };
+  TvDynamicSystem const& s = *system_;
+  Table const table =
+      asserts == AssertClass::parameter
+          ? Table{TV_DS_METHOD_ASSERT_PARAMETER, s.parameterAsserts, s.parameterAssertOrigins, "parameter"}
+      : asserts == AssertClass::initial
+          ? Table{TV_DS_METHOD_ASSERT_INITIAL, s.initialAsserts, s.initialAssertOrigins, "initial"}
+          : Table{TV_DS_METHOD_ASSERT_DYNAMIC, s.dynamicAsserts, s.dynamicAssertOrigins, "dynamic"};
+  std::span<std::int32_t const> const holds = call(table.method).integers();
+  for (std::size_t i = 0; i < holds.size(); ++i) {
+    if (holds[i] != 0 || table.records[i].typeFlag) continue;
+    throw std::runtime_error(failed_assert_text(table.name, i, table.records[i], table.origins, time()));
+  }
 }
 
 std::vector<double> Evaluator::delayTimes() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/dynamic_system.h"
@@ -61,6 +62,12 @@ struct Parameters {
   std::vector<double> real;
 };
 
+/// A number as an error message shows it: to six digits.
+std::string number_text(double value);
+
+/// The classes of asserts, each with its method and its table in the record.
+enum class AssertClass { parameter, initial, dynamic };
+
 /// Works with a compiled system as an engine does: it keeps the 20 inputs, and calls methods on them.
 ///
 /// Only the first call of a method allocates. One object serves one thread; several may share a system, which
@@ -80,12 +87,16 @@ class Evaluator {
   std::span<double> inputs() { return reals(TV_DS_INPUT_INPUTS); }
   double& time() { return reals(TV_DS_INPUT_TIME).front(); }
 
-  /// Hands the parameters down to every instance, and computes the derived ones.
+  /// Hands the parameters down to every instance, computes the derived ones and checks the parameter asserts.
   void setParameters(Parameters parameters);
   /// Sets the parameters, and brings everything else but the inputs to the start of a simulation.
   void start(Parameters parameters = {}, double startTime = 0);
-  /// Recomputes modes and caches until they agree with each other. Throws if they never do.
-  void updateModes();
+  /// Recomputes modes and caches until they agree with each other, and tells whether that changed any. Throws
+  /// if they never do.
+  bool updateModes();
+  /// Throws a `std::runtime_error` that names the first assert of the class that fails, with its message, its
+  /// origin and the time. An assert that the model marks as a warning stops nothing.
+  void checkAsserts(AssertClass asserts);
   /// The delay time of each delayed value, as TAU gives it now: one for each element of input 10.
   std::vector<double> delayTimes();
   /// The delayed values that the history gives at `time`: DELAY_HISTORY with the time set to `time - TAU`.

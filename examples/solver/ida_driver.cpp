@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,12 +21,13 @@ namespace {
 
 using Vector = std::span<double>;
 
-/// A square matrix, column by column.
+/// A matrix, column by column. A view of some rows of a larger one starts at its first row, with the rows of
+/// the whole.
 struct DenseMatrix {
-  double& operator()(std::size_t row, std::size_t column) const { return data[column * size + row]; }
+  double& operator()(std::size_t row, std::size_t column) const { return data[column * rows + row]; }
 
   double* data;
-  std::size_t size;
+  std::size_t rows;
 };
 
 SparseMatrix mass_matrix(Evaluator& e) { return e.matrix(TV_DS_METHOD_M, TV_DS_METHOD_M_P); }
@@ -54,26 +56,27 @@ void add_rhs_jacobian(Evaluator& e, DenseMatrix sum, double factor) {
   add(sum, factor, e.matrix(TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P));
 }
 
-/// sum -= d(M slope)/dx
-void subtract_mass_jacobian(Evaluator& e, DenseMatrix sum, Vector slope) {
-  QbSparsityPattern const& m = mass_matrix(e).pattern;
-  // Row k of DXM belongs to stored entry k of M.
-  e.matrix(TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P).forEach([&](std::size_t k, std::size_t state, double value) {
-    auto const column = std::upper_bound(m.jc, m.jc + m.numColumns, static_cast<std::int32_t>(k)) - m.jc - 1;
-    sum(m.ir[k], state) -= value * slope[column];
+/// sum += factor * d(mass slope)/dx, where row k of `derivative` belongs to stored entry k of `mass`.
+void add_mass_jacobian(DenseMatrix sum, double factor, QbSparsityPattern const& mass,
+                       SparseMatrix const& derivative, std::span<double const> slope) {
+  derivative.forEach([&](std::size_t k, std::size_t state, double value) {
+    auto const column =
+        std::upper_bound(mass.jc, mass.jc + mass.numColumns, static_cast<std::int32_t>(k)) - mass.jc - 1;
+    sum(mass.ir[k], state) += factor * value * slope[column];
   });
 }
 
 /// result = f - M x'
-void residual_of(Evaluator& e, Vector slope, Vector result) {
+void residual_of(Evaluator& e, std::span<double const> slope, Vector result) {
   right_hand_side(e, result);
   add_product(result, -1, mass_matrix(e), slope);
 }
 
 /// d residual / dx + cj * d residual / dx', into a matrix that IDA has cleared.
-void residual_jacobian(Evaluator& e, double cj, Vector slope, DenseMatrix result) {
+void residual_jacobian(Evaluator& e, double cj, std::span<double const> slope, DenseMatrix result) {
   add_rhs_jacobian(e, result, 1);
-  subtract_mass_jacobian(e, result, slope);
+  add_mass_jacobian(result, -1, mass_matrix(e).pattern, e.matrix(TV_DS_METHOD_DXM, TV_DS_METHOD_DXM_P),
+                    slope);
   add(result, -cj, mass_matrix(e));
 }
 
@@ -167,6 +170,14 @@ struct Problem {
   std::string message;  ///< The last thing that IDA had to say.
 };
 
+std::size_t checked_size(Evaluator& e) {
+  std::size_t const size = e.states().size();
+  if (size == 0 || size != e.system().counts.numEquationElements) {
+    throw std::invalid_argument("The system needs states, and one equation for each.");
+  }
+  return size;
+}
+
 double largest_magnitude(std::span<double const> values) {
   double largest = 0;
   for (double const value : values) largest = std::max(largest, std::abs(value));
@@ -211,10 +222,45 @@ class SignalHistory {
   std::vector<std::size_t> stretches_;
 };
 
+double const infinity = std::numeric_limits<double>::infinity();
+
+/// The distance from |t| to the next double: one unit in the last place of t.
+double ulp(double t) { return std::nextafter(std::abs(t), infinity) - std::abs(t); }
+
+/// Whether something at `moment` is due at `time`: at or before it, to within a few units in the last place.
+/// An offset plus k periods need not land on the double that the start or a stop of the solver is.
+bool due(double moment, double time) { return moment <= time + 4 * ulp(time); }
+
 /// Events closer together than this, relative to the time, come at once; this many of them in a row mean that
 /// time stands still.
 constexpr double atOnceRelative = 1e-10;
-constexpr int mostEventsAtOnce = 100;
+constexpr int mostEventsAtOnce = 20;
+/// Gaps between events shrink steadily where this many ratios of one gap to the one before agree with the
+/// last to this fraction of it.
+constexpr std::size_t fewestSteadyRatios = 3;
+constexpr double steadyRatio = 0.1;
+/// A move past a root that has to go further than this, relative to the time, finds a crossing that keeps its
+/// sign.
+constexpr double furthestPastARoot = 1e-8;
+
+/// Where the events at `times` accumulate, if the gaps between them shrink steadily and the rest of them
+/// would fall within `fraction` of the span from the start of that shrinking to its end. The end lies where
+/// the gaps would sum to, as a geometric series.
+std::optional<double> accumulation_point(std::vector<double> const& times, double fraction) {
+  if (times.size() < fewestSteadyRatios + 2) return {};
+  auto const gap = [&](std::size_t k) { return times[k + 1] - times[k]; };
+  std::size_t const last = times.size() - 2;
+  double const ratio = gap(last) / gap(last - 1);
+  if (!(ratio > 0 && ratio < 1)) return {};
+  std::size_t first = last;
+  while (first > 0 && gap(first - 1) > 0 &&
+         std::abs(gap(first) / gap(first - 1) - ratio) <= steadyRatio * ratio)
+    --first;
+  if (last - first < fewestSteadyRatios) return {};
+  double const point = times.back() + gap(last) * ratio / (1 - ratio);
+  if (point - times.back() > fraction * (point - times[first])) return {};
+  return point;
+}
 
 /// The new values of discrete values from the two slots of their updates: the first slot whose flag holds,
 /// and slot 1 where neither does. A plain update has the same value in both slots and false flags.
@@ -226,6 +272,44 @@ std::vector<T> take_updates(std::span<T> first, std::span<bool> firstFlags, std:
     if (secondFlags[i] && !firstFlags[i]) values[i] = second[i];
   }
   return values;
+}
+
+/// The hits of one sample time: at offset + k period for k = 0, 1, ..., or, where the period is not positive,
+/// at the offset alone; those before the start never come.
+class Sample {
+ public:
+  Sample(double offset, double period, double start) : offset_(offset), period_(period) {
+    if (period <= 0) {
+      count_ = due(start, offset) ? 0 : infinity;
+      return;
+    }
+    count_ = std::max(0.0, std::ceil((start - offset) / period));
+    // The quotient may put a hit at the start one unit in the last place after it.
+    if (count_ > 0 && due(start, offset + (count_ - 1) * period)) count_ -= 1;
+  }
+
+  double next() const { return count_ == infinity ? infinity : offset_ + count_ * period_; }
+
+  /// Whether a hit is due at `time`; if so, the next is that after `time`.
+  bool take(double time) {
+    if (!due(next(), time)) return false;
+    if (period_ <= 0) count_ = infinity;
+    while (due(next(), time)) count_ += 1;
+    return true;
+  }
+
+ private:
+  double offset_;
+  double period_;
+  double count_;  ///< Of the next hit, from 0; infinity where none comes.
+};
+
+/// The direction in which a crossing went from `before` to `after`, if its type, `direction` as IDA takes it,
+/// allows it: 1 from negative to not negative, -1 from positive to not positive, else 0.
+int direction_across(int direction, double before, double after) {
+  if (direction >= 0 && before < 0 && after >= 0) return 1;
+  if (direction <= 0 && before > 0 && after <= 0) return -1;
+  return 0;
 }
 
 }  // namespace
@@ -242,6 +326,7 @@ class Simulation::Run : Problem {
         xDot_(workspace_.wrap(slope_)),
         time_(evaluator.time()),
         startTime_(time_),
+        relativeTolerance_(settings.relativeTolerance),
         delays_(evaluator.delayTimes()) {
     if (!solver_) throw std::bad_alloc();
     TvDynamicSystem const& system = evaluator.system();
@@ -251,12 +336,7 @@ class Simulation::Run : Problem {
     }
     std::span<double const> const offsets = evaluator.call(TV_DS_METHOD_SAMPLE_OFFSET).reals();
     std::span<double const> const periods = evaluator.call(TV_DS_METHOD_SAMPLE_PERIOD).reals();
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-      // A hit at the start time fires at the start.
-      double const due =
-          offsets[i] >= time_ || periods[i] <= 0 ? 0 : std::ceil((time_ - offsets[i]) / periods[i]);
-      samples_.push_back({offsets[i], periods[i], due});
-    }
+    for (std::size_t i = 0; i < offsets.size(); ++i) samples_.emplace_back(offsets[i], periods[i], time_);
     for (double const delay : delays_) {
       if (!(delay > 0))
         throw std::invalid_argument("A delay time is not positive: " + std::to_string(delay) + ".");
@@ -283,7 +363,13 @@ class Simulation::Run : Problem {
       check(IDARootInit(ida(), static_cast<int>(directions_.size()), Run::crossings), "IDARootInit");
       check(IDASetRootDirection(ida(), directions_.data()), "IDASetRootDirection");
     }
+    if (system.counts.numIcrElements > 0) {
+      solve_initial_equations(evaluator);
+      std::ranges::copy(evaluator.states(), states_.begin());
+    }
     restart();
+    check_initial_ranges(evaluator);
+    evaluator.checkAsserts(AssertClass::initial);
     if (hitsDue()) event();
   }
 
@@ -296,6 +382,7 @@ class Simulation::Run : Problem {
       if (flag < 0) throw std::runtime_error("The solver gave up. " + message);
       load(time_);
       record();
+      evaluator.checkAsserts(AssertClass::dynamic);
       if (flag == IDA_ROOT_RETURN) {
         crossing();
       } else if (flag == IDA_TSTOP_RETURN && hitsDue()) {
@@ -310,27 +397,10 @@ class Simulation::Run : Problem {
   std::vector<double> eventTimes;
 
  private:
-  struct Sample {
-    double offset;
-    double period;
-    double count;  ///< Of the next hit, from 0.
-    double next() const {
-      return period > 0 || count == 0 ? offset + count * period : std::numeric_limits<double>::infinity();
-    }
-  };
-
   struct FreeSolver {
     void operator()(void* memory) const { IDAFree(&memory); }
   };
   using OwnedVector = decltype(std::declval<Workspace const&>().wrap({}));
-
-  static std::size_t checked_size(Evaluator& e) {
-    std::size_t const size = e.states().size();
-    if (size == 0 || size != e.system().counts.numEquationElements) {
-      throw std::invalid_argument("The system needs states, and one equation for each.");
-    }
-    return size;
-  }
 
   void* ida() const { return solver_.get(); }
 
@@ -356,62 +426,53 @@ class Simulation::Run : Problem {
   }
 
   double nextHit() const {
-    double next = std::numeric_limits<double>::infinity();
+    double next = infinity;
     for (Sample const& sample : samples_) next = std::min(next, sample.next());
     return next;
   }
 
-  double nextBreakpoint() const {
-    return breakpoints_.empty() ? std::numeric_limits<double>::infinity() : *breakpoints_.begin();
+  double nextBreakpoint() const { return breakpoints_.empty() ? infinity : *breakpoints_.begin(); }
+
+  bool hitsDue() const {
+    return std::ranges::any_of(samples_, [&](Sample const& sample) { return due(sample.next(), time_); });
   }
 
-  /// Sets input 7 for the sample hits due now, and tells whether there are any.
-  bool hitsDue() {
-    std::span<std::int32_t> const hits = evaluator.integers(TV_DS_INPUT_SAMPLE_HITS);
-    bool any = false;
-    for (std::size_t i = 0; i < samples_.size(); ++i) {
-      hits[i] = samples_[i].next() <= time_;
-      if (hits[i]) samples_[i].count += 1;
-      any |= hits[i] != 0;
-    }
-    return any;
-  }
-
-  /// Moves from a root to just past it, where each crossing that was found has its new sign, then takes the
-  /// event there. At the root itself a relation may hold with equality and so keep its old value.
+  /// Moves from a root to just past it, where each crossing that was found has strictly its new sign, then
+  /// takes the event there. At the root itself a relation may hold with equality and so keep its old value.
+  /// IDA reports the crossings that it found; one that the move takes across too is found as well.
   void crossing() {
     std::vector<int> found(directions_.size());
     check(IDAGetRootInfo(ida(), found.data()), "IDAGetRootInfo");
     double const root = time_;
     std::vector<double> const atRoot = states_;
-    double const smallest = std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(root));
-    for (double past = smallest;; past *= 2) {
+    std::span<double const> const zc = evaluator.call(TV_DS_METHOD_ZC).reals();
+    std::vector<double> const before(zc.begin(), zc.end());
+    for (double past = ulp(root);; past *= 2) {
+      if (past > furthestPastARoot * std::max(1.0, std::abs(root)))
+        throw std::runtime_error("A zero crossing keeps its sign past its root at t = " + number_text(root) +
+                                 ".");
       time_ = root + past;
       for (std::size_t j = 0; j < states_.size(); ++j) states_[j] = atRoot[j] + past * slope_[j];
       load(time_);
       std::span<double const> const values = evaluator.call(TV_DS_METHOD_ZC).reals();
       bool passed = true;
-      for (std::size_t i = 0; i < found.size(); ++i) passed &= found[i] == 0 || found[i] * values[i] > 0;
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i] == 0) found[i] = direction_across(directions_[i], before[i], values[i]);
+        passed &= found[i] * values[i] > 0 || found[i] == 0;
+      }
       if (passed) break;
-      if (past > 1e6 * smallest) throw std::runtime_error("A zero crossing keeps its sign past its root.");
     }
     event();
   }
 
-  /// Settles the modes, takes every update once and settles the modes on the new discrete values, then goes
-  /// on from consistent algebraic states.
+  /// Takes the hits due now, settles the modes, takes every update once and settles the modes on the new
+  /// discrete values, then goes on from consistent algebraic states.
   void event() {
-    // A crossing that an event leaves at its root, such as a floor that is watched in both directions, would
-    // bring the next event at once, and time would stand still.
-    bool const atOnce =
-        !eventTimes.empty() && time_ - eventTimes.back() < atOnceRelative * std::max(1.0, std::abs(time_));
-    eventsAtOnce_ = atOnce ? eventsAtOnce_ + 1 : 0;
-    if (eventsAtOnce_ == mostEventsAtOnce) {
-      throw std::runtime_error("The events follow each other without end at t = " + std::to_string(time_) +
-                               ".");
-    }
+    throwWhereEventsAccumulate();
     eventTimes.push_back(time_);
     load(time_);
+    std::span<std::int32_t> const hits = evaluator.integers(TV_DS_INPUT_SAMPLE_HITS);
+    for (std::size_t i = 0; i < samples_.size(); ++i) hits[i] = samples_[i].take(time_);
     evaluator.updateModes();
     std::vector const reals = take_updates(evaluator.call(TV_DS_METHOD_UPDATE1_REAL).reals(),
                                            evaluator.call(TV_DS_METHOD_UPDATE1_REAL_FLAG).flags(),
@@ -424,27 +485,56 @@ class Simulation::Run : Problem {
     std::ranges::copy(reals, evaluator.reals(TV_DS_INPUT_REAL_DISCRETES).begin());
     std::ranges::copy(integers, evaluator.integers(TV_DS_INPUT_NON_REAL_DISCRETES).begin());
     evaluator.updateModes();
-    std::ranges::fill(evaluator.integers(TV_DS_INPUT_SAMPLE_HITS), 0);
+    std::ranges::fill(hits, 0);
     for (double const delay : delays_) breakpoints_.insert(time_ + delay);
     restart();
   }
 
+  /// Events that come at once, such as those of a crossing that an event leaves at its root (a floor watched
+  /// in both directions), or whose gaps shrink toward a point in time (a ball that bounces ever lower), have
+  /// no end that a simulation could step over. The gaps are left to shrink until the rest of them would fall
+  /// within the square root of the relative tolerance, as a fraction of the time that they took so far: about
+  /// where a ball's flights become as low as the tolerance can tell.
+  void throwWhereEventsAccumulate() {
+    bool const atOnce =
+        !eventTimes.empty() && time_ - eventTimes.back() < atOnceRelative * std::max(1.0, std::abs(time_));
+    eventsAtOnce_ = atOnce ? eventsAtOnce_ + 1 : 0;
+    std::vector<double> times = eventTimes;
+    times.push_back(time_);
+    std::optional<double> const point =
+        eventsAtOnce_ == mostEventsAtOnce ? time_ : accumulation_point(times, std::sqrt(relativeTolerance_));
+    if (point) {
+      throw std::runtime_error(
+          "The events accumulate at t = " + number_text(*point) +
+          ": they come ever closer together, and never past it. The model must change what "
+          "it does before that time.");
+    }
+  }
+
   /// Begins a new step from the time and the differential states as they are, solving for the algebraic
-  /// states. At a breakpoint of a delay, the next one lies a delay later.
+  /// states, and again wherever the modes and caches that rest on them change. At a breakpoint of a delay,
+  /// the next one lies a delay later.
   void restart() {
     while (nextBreakpoint() <= time_) {
       double const reached = nextBreakpoint();
       breakpoints_.erase(breakpoints_.begin());
       for (double const delay : delays_) breakpoints_.insert(reached + delay);
     }
-    check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
-    double const ahead = time_ + 1e-3 * std::max(1.0, std::abs(time_));
-    int const flag = IDACalcIC(ida(), IDA_YA_YDP_INIT, ahead);
-    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
-    if (flag < 0) throw std::runtime_error("No consistent algebraic states were found. " + message);
-    check(IDAGetConsistentIC(ida(), x_.get(), xDot_.get()), "IDAGetConsistentIC");
-    load(time_);
-    evaluator.updateModes();
+    TvCounts const& counts = evaluator.system().counts;
+    for (std::size_t round = 0;; ++round) {
+      if (round > counts.inputSize1 + counts.inputSize8 + counts.inputSize9) {
+        throw std::runtime_error(
+            "The modes do not settle on the algebraic states at t = " + number_text(time_) + ".");
+      }
+      check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
+      double const ahead = time_ + 1e-3 * std::max(1.0, std::abs(time_));
+      int const flag = IDACalcIC(ida(), IDA_YA_YDP_INIT, ahead);
+      if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+      if (flag < 0) throw std::runtime_error("No consistent algebraic states were found. " + message);
+      check(IDAGetConsistentIC(ida(), x_.get(), xDot_.get()), "IDAGetConsistentIC");
+      load(time_);
+      if (!evaluator.updateModes()) break;
+    }
     // IDA leaves the slopes of the algebraic states as they were, and its first steps would stumble over
     // them.
     std::ranges::copy(consistent_slope(evaluator), slope_.begin());
@@ -466,6 +556,7 @@ class Simulation::Run : Problem {
   std::unique_ptr<void, FreeSolver> solver_{IDACreate(workspace_.context())};
   double time_;
   double startTime_;
+  double relativeTolerance_;
   std::vector<double> delays_;  ///< Of each delayed value, as they were at the start.
   /// Of each zero crossing, as IDA takes them: 1 rising, -1 falling, 0 either.
   std::vector<int> directions_;
@@ -487,10 +578,7 @@ std::vector<double> const& Simulation::eventTimes() const { return run_->eventTi
 // Solves (M - h df/dx) x' = f + h df/dt for a tiny h. Where M has rank this is M x' = f. In a combination of
 // rows that has no mass, f is zero, and what remains is the time derivative of that algebraic equation.
 std::vector<double> consistent_slope(Evaluator& e) {
-  std::size_t const size = e.states().size();
-  if (size == 0 || size != e.system().counts.numEquationElements) {
-    throw std::invalid_argument("The system needs states, and one equation for each.");
-  }
+  std::size_t const size = checked_size(e);
   Workspace const workspace(size);
   DenseMatrix const matrix = view(workspace.matrix());
   add_rhs_jacobian(e, matrix, 1);
@@ -512,6 +600,173 @@ std::vector<double> consistent_slope(Evaluator& e) {
   auto const x = workspace.wrap(slope);
   check(SUNLinSolSolve(workspace.linearSolver(), workspace.matrix(), x.get(), x.get(), 0), "SUNLinSolSolve");
   return slope;
+}
+
+namespace {
+
+/// Newton's method on the start ends after this many steps, or at a step smaller than this relative to what
+/// it moves, which leaves the start as good as doubles allow.
+constexpr int mostStartIterations = 50;
+constexpr double settledStep = 1e-12;
+
+/// The unknowns of the start, which the equations and the initial equations determine together: the value of
+/// each state that may move, then, for each state, its slope if it is differential and else its value.
+struct StartUnknowns {
+  StartUnknowns(Evaluator& e, std::vector<bool> const& held) {
+    QbSparsityPattern const& mass = mass_matrix(e).pattern;
+    for (std::size_t j = 0; j < held.size(); ++j) {
+      differential.push_back(mass.jc[j + 1] > mass.jc[j]);
+      if (differential.back() && !held[j]) moving.push_back(j);
+    }
+  }
+
+  std::vector<bool> differential;
+  std::vector<std::size_t> moving;
+};
+
+/// The residuals of  0 = f - M x'  and then of  0 = ICRM x' + ICR, with their derivatives by x and by x', all
+/// at the inputs as they are.
+struct StartEquations {
+  StartEquations(Evaluator& e, std::span<double const> slope)
+      : size(slope.size() + e.system().counts.numIcrElements),
+        residuals(size),
+        byValue(size * slope.size()),
+        bySlope(size * slope.size()) {
+    std::size_t const n = slope.size();
+    residual_of(e, slope, {residuals.data(), n});
+    std::ranges::copy(e.call(TV_DS_METHOD_ICR).reals(), residuals.begin() + n);
+    SparseMatrix const icrm = e.matrix(TV_DS_METHOD_ICRM, TV_DS_METHOD_ICRM_P);
+    add_product({residuals.data() + n, size - n}, 1, icrm, slope);
+
+    residual_jacobian(e, 0, slope, {byValue.data(), size});
+    DenseMatrix const initialByValue{byValue.data() + n, size};
+    add(initialByValue, 1, e.matrix(TV_DS_METHOD_DXICR, TV_DS_METHOD_DXICR_P));
+    add_mass_jacobian(initialByValue, 1, icrm.pattern, e.matrix(TV_DS_METHOD_DXICRM, TV_DS_METHOD_DXICRM_P),
+                      slope);
+    add({bySlope.data(), size}, -1, mass_matrix(e));
+    add({bySlope.data() + n, size}, 1, icrm);
+  }
+
+  std::size_t size;  ///< Of the equations and the initial equations.
+  std::vector<double> residuals;
+  std::vector<double> byValue, bySlope;  ///< size × n, column by column.
+};
+
+/// The Newton step of the unknowns that moves the moving states the least: with J = [Jm Jo] the derivatives
+/// by the moving values and by the other unknowns, it minimises |dm|^2 / 2 subject to J d = -r, whose
+/// conditions are
+///
+///     dm + Jm' l = 0,   Jo' l = 0,   Jm dm + Jo do = -r.
+///
+/// Where no initial equation asks for a move, dm is 0 and this is Newton's method on the algebraic states.
+/// Nothing where the conditions are singular.
+std::optional<std::vector<double>> start_step(StartEquations& equations, StartUnknowns const& unknowns) {
+  std::size_t const n = unknowns.differential.size(), m = unknowns.moving.size(), rows = equations.size;
+  std::size_t const size = m + n + rows;
+  Workspace const workspace(size);
+  DenseMatrix const matrix = view(workspace.matrix());
+  DenseMatrix const byValue{equations.byValue.data(), rows};
+  DenseMatrix const bySlope{equations.bySlope.data(), rows};
+  auto const place = [&](std::size_t row, std::size_t column, double value) {
+    matrix(m + n + row, column) = value;
+    matrix(column, m + n + row) = value;
+  };
+  for (std::size_t a = 0; a < m; ++a) {
+    matrix(a, a) = 1;
+    for (std::size_t row = 0; row < rows; ++row) place(row, a, byValue(row, unknowns.moving[a]));
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    DenseMatrix const by = unknowns.differential[j] ? bySlope : byValue;
+    for (std::size_t row = 0; row < rows; ++row) place(row, m + j, by(row, j));
+  }
+  std::vector<double> step(size);
+  for (std::size_t row = 0; row < rows; ++row) step[m + n + row] = -equations.residuals[row];
+  if (SUNLinSolSetup(workspace.linearSolver(), workspace.matrix()) != 0) return {};
+  auto const x = workspace.wrap(step);
+  check(SUNLinSolSolve(workspace.linearSolver(), workspace.matrix(), x.get(), x.get(), 0), "SUNLinSolSolve");
+  step.resize(m + n);
+  return step;
+}
+
+/// The text that names row `row` of the start's equations.
+std::string start_equation_name(Evaluator& e, std::size_t row) {
+  std::size_t const n = e.states().size();
+  if (row < n) return "equation " + std::to_string(row);
+  TvIcrRecord const& record = e.system().icrElements[row - n];
+  std::string name = "initial equation " + std::to_string(row - n);
+  return record.object && *record.object ? name + " (in " + record.object + ")" : name;
+}
+
+std::string state_name(Evaluator& e, std::size_t j) {
+  TvVariableRecord const& record = e.system().variableElements[j];
+  return std::string(record.path) +
+         (record.rows * record.cols > 1 ? "(" + std::to_string(record.element) + ")" : "");
+}
+
+/// Why the conditions of the least move are singular: the states held at a bound of their range cannot
+/// move, or else the initial equations ask more than the states that may move can give, or one thing twice.
+std::string undetermined_start_text(Evaluator& e, std::vector<bool> const& held, std::span<double const> lows,
+                                    std::span<double const> highs) {
+  std::string bounds;
+  for (std::size_t j = 0; j < held.size(); ++j) {
+    double const value = e.states()[j];
+    if (!held[j] || (value != lows[j] && value != highs[j])) continue;
+    bounds += (bounds.empty() ? " with " : " and ") + state_name(e, j) + " at " + number_text(value);
+  }
+  if (!bounds.empty()) return "The initial equations cannot be met within the initial ranges:" + bounds + ".";
+  return "The equations and the initial equations do not determine the start: they ask more than the "
+         "differential states whose initial values are not required can give, or ask one thing twice.";
+}
+
+}  // namespace
+
+void solve_initial_equations(Evaluator& e) {
+  std::size_t const n = checked_size(e);
+  std::span<double const> const lows = e.call(TV_DS_METHOD_X_RANGE_MIN).reals();
+  std::span<double const> const highs = e.call(TV_DS_METHOD_X_RANGE_MAX).reals();
+  std::vector<bool> held(n);
+  for (std::size_t j = 0; j < n; ++j) held[j] = e.system().variableElements[j].initMode == TV_INIT_REQUIRED;
+  std::vector<double> slope = consistent_slope(e);
+  std::span<double> const x = e.states();
+  for (int iteration = 0; iteration < mostStartIterations; ++iteration) {
+    StartUnknowns const unknowns(e, held);
+    StartEquations equations(e, slope);
+    std::optional<std::vector<double>> const step = start_step(equations, unknowns);
+    if (!step) throw std::runtime_error(undetermined_start_text(e, held, lows, highs));
+    double largest = 0;
+    auto const move = [&](double& value, double change) {
+      largest = std::max(largest, std::abs(change) / (1 + std::abs(value)));
+      value += change;
+    };
+    std::size_t const m = unknowns.moving.size();
+    for (std::size_t a = 0; a < m; ++a) {
+      std::size_t const j = unknowns.moving[a];
+      move(x[j], (*step)[a]);
+      if (x[j] < lows[j] || x[j] > highs[j]) {
+        x[j] = std::clamp(x[j], lows[j], highs[j]);
+        held[j] = true;
+      }
+    }
+    for (std::size_t j = 0; j < n; ++j) move(unknowns.differential[j] ? slope[j] : x[j], (*step)[m + j]);
+    if (largest < settledStep && !e.updateModes()) return;
+  }
+  std::vector<double> const residuals = StartEquations(e, slope).residuals;
+  auto const worst = std::ranges::max_element(residuals, {}, [](double r) { return std::abs(r); });
+  throw std::runtime_error("The start has no solution that Newton's method finds: " +
+                           start_equation_name(e, worst - residuals.begin()) + " keeps a residual of " +
+                           number_text(*worst) + ".");
+}
+
+void check_initial_ranges(Evaluator& e) {
+  std::span<double const> const lows = e.call(TV_DS_METHOD_X_RANGE_MIN).reals();
+  std::span<double const> const highs = e.call(TV_DS_METHOD_X_RANGE_MAX).reals();
+  for (std::size_t j = 0; j < lows.size(); ++j) {
+    double const value = e.states()[j];
+    if (value >= lows[j] && value <= highs[j]) continue;
+    throw std::runtime_error("The state " + state_name(e, j) + " starts at " + number_text(value) +
+                             ", outside its initial range [" + number_text(lows[j]) + ", " +
+                             number_text(highs[j]) + "].");
+  }
 }
 
 IdaStatistics integrate(Evaluator& evaluator, double endTime, IdaSettings const& settings) {

@@ -26,16 +26,19 @@ struct IdaStatistics {
 /// Throws what a method throws, and a `std::runtime_error` if the solver gives up.
 IdaStatistics integrate(Evaluator& evaluator, double endTime, IdaSettings const& settings = {});
 
-/// Takes a system through time as docs/methods.md, "The order of the calls", tells an engine to: it stops at
-/// each zero crossing in the direction of its type and at each sample hit to take the updates, and restarts
-/// where a delay carries a kink of the past into the present. The inputs u stay as they are.
+/// Takes a system through time as docs/methods.md, "The order of the calls", tells an engine to: it solves
+/// the start with the initial equations, stops at each zero crossing in the direction of its type and at each
+/// sample hit to take the updates, and restarts where a delay carries a kink of the past into the present. It
+/// checks the initial asserts at the start and the dynamic ones after each step. The inputs u stay as they
+/// are.
 ///
 /// The evaluator must have been started; it must outlive the simulation, and is left at the time reached.
-/// What a method throws passes through, and a `std::runtime_error` says that the solver gave up.
+/// What a method throws passes through. A `std::runtime_error` says that the solver gave up, that the start
+/// has no solution, that an assert failed or that the events accumulate, and names the culprit and the time.
 class Simulation {
  public:
-  /// Begins at the evaluator's time with its states as they stand, after solving for the algebraic ones. A
-  /// sample hit due at the start fires here.
+  /// Begins at the evaluator's time with its states as they stand, after solving the initial equations and
+  /// for the algebraic states. A sample hit due at the start fires here.
   explicit Simulation(Evaluator& evaluator, IdaSettings const& settings = {});
   ~Simulation();
 
@@ -48,6 +51,16 @@ class Simulation {
   class Run;
   std::unique_ptr<Run> run_;
 };
+
+/// Solves the equations together with the initial equations, and settles the modes and caches on the result.
+/// The states that the initial equations must move are the differential ones whose initial value is not
+/// required; each Newton step moves them the least, in the sum of the squares, and holds one that would leave
+/// its initial range at its bound. Throws a `std::runtime_error` that names the equation with the largest
+/// residual where that finds no solution.
+void solve_initial_equations(Evaluator& evaluator);
+
+/// Throws a `std::runtime_error` that names a state that lies outside its initial range.
+void check_initial_ranges(Evaluator& evaluator);
 
 /// The x' that satisfies the equations, and keeps the algebraic ones satisfied; good to about 7 digits.
 std::vector<double> consistent_slope(Evaluator& evaluator);
