@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "solver/evaluator.hpp"
+#include "solver/start.hpp"
 
 // Integrates  M x' = A x + B u + C t + F  with SUNDIALS IDA and dense matrices. The system needs one equation
 // per state and an index of at most 1. `integrate` knows no events: inputs, modes and discrete values stay as
@@ -51,19 +52,6 @@ class Simulation {
   class Run;
   std::unique_ptr<Run> run_;
 };
-
-/// Solves the equations together with the initial equations, and settles the modes and caches on the result.
-/// The states that the initial equations must move are the differential ones whose initial value is not
-/// required; each Newton step moves them the least, in the sum of the squares, and holds one that would leave
-/// its initial range at its bound. Throws a `std::runtime_error` that names the equation with the largest
-/// residual where that finds no solution.
-void solve_initial_equations(Evaluator& evaluator);
-
-/// Throws a `std::runtime_error` that names a state that lies outside its initial range.
-void check_initial_ranges(Evaluator& evaluator);
-
-/// The x' that satisfies the equations, and keeps the algebraic ones satisfied; good to about 7 digits.
-std::vector<double> consistent_slope(Evaluator& evaluator);
 
 /// The decimal digits to which the worst component of `values` agrees with `reference`; 0 for a NaN.
 double correct_digits(std::span<double const> values, std::span<double const> reference);
