@@ -223,26 +223,7 @@ class Simulation::Run : Problem {
       breakpoints_.insert(time_ + delay);
     }
 
-    // The last point of the history must lie no later than a delay before the end of the step.
-    double maxStep = settings.maxStep;
-    for (double const delay : delays_) maxStep = maxStep > 0 ? std::min(maxStep, delay) : delay;
-    std::vector<double> differential(states_.size());
-    QbSparsityPattern const& mass = mass_matrix(evaluator).pattern;
-    for (std::size_t j = 0; j < differential.size(); ++j) differential[j] = mass.jc[j + 1] > mass.jc[j];
-    auto const id = workspace_.wrap(differential);
-    check(IDASetErrHandlerFn(ida(), noteMessage, static_cast<Problem*>(this)), "IDASetErrHandlerFn");
-    check(IDAInit(ida(), residual, time_, x_.get(), xDot_.get()), "IDAInit");
-    check(IDASetUserData(ida(), static_cast<Problem*>(this)), "IDASetUserData");
-    check(IDASStolerances(ida(), settings.relativeTolerance, settings.absoluteTolerance), "IDASStolerances");
-    check(IDASetLinearSolver(ida(), workspace_.linearSolver(), workspace_.matrix()), "IDASetLinearSolver");
-    check(IDASetJacFn(ida(), jacobian), "IDASetJacFn");
-    check(IDASetMaxStep(ida(), maxStep), "IDASetMaxStep");
-    check(IDASetMaxNumSteps(ida(), -1), "IDASetMaxNumSteps");
-    check(IDASetId(ida(), id.get()), "IDASetId");
-    if (!directions_.empty()) {
-      check(IDARootInit(ida(), static_cast<int>(directions_.size()), Run::crossings), "IDARootInit");
-      check(IDASetRootDirection(ida(), directions_.data()), "IDASetRootDirection");
-    }
+    configure(settings);
     if (system.counts.numIcrElements > 0) {
       solve_initial_equations(evaluator);
       std::ranges::copy(evaluator.states(), states_.begin());
@@ -283,6 +264,30 @@ class Simulation::Run : Problem {
   using OwnedVector = decltype(std::declval<Workspace const&>().wrap({}));
 
   void* ida() const { return solver_.get(); }
+
+  /// Sets IDA up for the system: its callbacks, tolerances, the differential states and the crossings.
+  void configure(IdaSettings const& settings) {
+    // The last point of the history must lie no later than a delay before the end of the step.
+    double maxStep = settings.maxStep;
+    for (double const delay : delays_) maxStep = maxStep > 0 ? std::min(maxStep, delay) : delay;
+    std::vector<double> differential(states_.size());
+    QbSparsityPattern const& mass = mass_matrix(evaluator).pattern;
+    for (std::size_t j = 0; j < differential.size(); ++j) differential[j] = mass.jc[j + 1] > mass.jc[j];
+    auto const id = workspace_.wrap(differential);
+    check(IDASetErrHandlerFn(ida(), noteMessage, static_cast<Problem*>(this)), "IDASetErrHandlerFn");
+    check(IDAInit(ida(), residual, time_, x_.get(), xDot_.get()), "IDAInit");
+    check(IDASetUserData(ida(), static_cast<Problem*>(this)), "IDASetUserData");
+    check(IDASStolerances(ida(), settings.relativeTolerance, settings.absoluteTolerance), "IDASStolerances");
+    check(IDASetLinearSolver(ida(), workspace_.linearSolver(), workspace_.matrix()), "IDASetLinearSolver");
+    check(IDASetJacFn(ida(), jacobian), "IDASetJacFn");
+    check(IDASetMaxStep(ida(), maxStep), "IDASetMaxStep");
+    check(IDASetMaxNumSteps(ida(), -1), "IDASetMaxNumSteps");
+    check(IDASetId(ida(), id.get()), "IDASetId");
+    if (!directions_.empty()) {
+      check(IDARootInit(ida(), static_cast<int>(directions_.size()), Run::crossings), "IDARootInit");
+      check(IDASetRootDirection(ida(), directions_.data()), "IDASetRootDirection");
+    }
+  }
 
   /// Puts the time, the states and the delayed values at `time` into the inputs.
   void load(double time) { load(time, states_); }
