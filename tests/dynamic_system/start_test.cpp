@@ -175,5 +175,13 @@ TEST(Starts, WithoutASolutionAreAnErrorThatNamesTheCulprit) {
   }
 }
 
+/// Before `start` every state, parameter and discrete value is 0, which no model says.
+TEST(Starts, OfAnEvaluatorThatWasNotStartedAreRefused) {
+  auto const system = DynamicSystemCompiler()(decay());
+  Evaluator evaluator(*system);
+  EXPECT_THAT(error_text<std::logic_error>([&] { Simulation{evaluator}; }),
+              HasSubstr("The evaluator has not been started: call its `start` before a simulation"));
+}
+
 }  // namespace
 }  // namespace test
