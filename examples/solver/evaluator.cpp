@@ -147,6 +147,7 @@ void Evaluator::start(Parameters parameters, double startTime) {
   }
   std::ranges::copy(history(startTime), reals_[TV_DS_INPUT_DELAYED].begin());
   updateModes();
+  started_ = true;
 }
 
 bool Evaluator::updateModes() {

@@ -91,6 +91,9 @@ class Evaluator {
   void setParameters(Parameters parameters);
   /// Sets the parameters, and brings everything else but the inputs to the start of a simulation.
   void start(Parameters parameters = {}, double startTime = 0);
+  /// Whether `start` has been called. Before it, the states, the discrete values and the parameters of the
+  /// instances are zeros that no model gave them.
+  bool started() const { return started_; }
   /// Recomputes modes and caches until they agree with each other, and tells whether that changed any. Throws
   /// if they never do.
   bool updateModes();
@@ -116,6 +119,7 @@ class Evaluator {
   std::array<std::vector<std::int32_t>, TV_DS_NUM_INPUTS> integers_;
   TvDynamicSystemInput input_{};
   std::array<std::optional<Result>, TV_DS_NUM_METHODS> results_;
+  bool started_ = false;
 };
 
 }  // namespace example

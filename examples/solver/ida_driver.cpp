@@ -208,6 +208,11 @@ class Simulation::Run : Problem {
         startTime_(time_),
         relativeTolerance_(settings.relativeTolerance),
         delays_(evaluator.delayTimes()) {
+    if (!evaluator.started()) {
+      throw std::logic_error(
+          "The evaluator has not been started: call its `start` before a simulation, which sets the "
+          "parameters, the discrete values and the initial values of the states.");
+    }
     if (!solver_) throw std::bad_alloc();
     TvDynamicSystem const& system = evaluator.system();
     for (auto const& crossing :

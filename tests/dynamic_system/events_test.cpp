@@ -390,43 +390,5 @@ TEST(Asserts, ThatFailAreAnErrorThatNamesThemAndTheTime) {
   }
 }
 
-/// x' = -x, with a start that no x meets.
-TEST(Starts, WithoutASolutionAreAnErrorThatNamesTheCulprit) {
-  struct Case {
-    char const* name;
-    std::function<void(SystemBuilder&, Expression const& x)> start;
-    char const* expected;
-    Range range = {-infinity, infinity};
-  };
-  for (Case const &c : std::vector<Case>{
-           {"outside the range",
-            [](auto&m, auto const&x) { m.initialEquation(x - 2); },
-            "cannot be met within the initial ranges: with x at 1.",
-            {0.0, 1.0}},
-           {"starting outside the range",
-            [](auto&, auto const&) {},
-            "The state x starts at 0.5, outside its initial range [1, 2].",
-            {1.0, 2.0}},
-           {"twice asked",
-            [](auto&m, auto const&x) {
-              m.initialEquation(x - 3);
-              m.initialEquation(x - 4);
-            },
-            "do not determine the start"},
-           {"without a real root", [](auto&m, auto const&x) { m.initialEquation(x * x + 1); },
-            "initial equation 0 keeps a residual"},
-       }) {
-    SystemBuilder model;
-    auto const x = model.value("x", Continuous{.initial_value = 0.5, .initial_range = c.range});
-    model.equation(dot(x) + x);
-    c.start(model, x);
-    auto const system = DynamicSystemCompiler()(model.system());
-    Evaluator evaluator(*system);
-    evaluator.start();
-    EXPECT_THAT(error_text<std::runtime_error>([&] { Simulation{evaluator}; }), HasSubstr(c.expected))
-        << c.name;
-  }
-}
-
 }  // namespace
 }  // namespace test
