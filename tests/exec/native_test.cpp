@@ -225,6 +225,16 @@ TEST(NativeCode, ReachesNeighboursAtTheEndOfTheReachOfADisplacement) {
                                  "the function 'f' of the module 'module'.")));
 }
 
+TEST(NativeCode, WorksInScratchSpaceThatADisplacementReachesAndNoMore) {
+  // The code reaches every byte of its scratch space from the start, so that it has less than 2 GiB.
+  constexpr std::size_t twoGiB = std::size_t{1} << 31;
+  Graph graph;
+  EXPECT_NO_THROW(graph.reserve(twoGiB - sizeof(double), Storage::real));
+  EXPECT_THAT([&] { graph.reserve(1, Storage::boolean); },
+              testing::ThrowsMessage<qbf::MessageException>(
+                  testing::StrEq("A function needs more than 2147483647 bytes to work in.")));
+}
+
 TEST(NativeCode, GivesEachInstanceTheListOfTheSinkOfItsOwnCall) {
   // The callee notes the error sink that it gets.
   using Sink = std::tuple<void const*, void const*, void const*>;
