@@ -87,7 +87,9 @@ class CORVANTA_DS_API DynamicSystemCompiler {
   /// Compiles each system of a bundle once, however many instances it has. `bundleGetter` gives the derived
   /// bundle, which is otherwise `bundle` itself. A bundle has no parameter system.
   ///
-  /// Throws as for a system, and as `RtpMapData` does for an argument of an instance.
+  /// Throws as for a system, and as `RtpMapData` does for an argument of an instance. A
+  /// `qbf::MessageException` or an "UnsupportedValue" that the compile of a subsystem raises has a last cause
+  /// that names the subsystem and its instances.
   DynamicSystemHandle operator()(mf::core::SystemBundle const& bundle,
                                  boost::function<mf::core::SystemBundle()> const& bundleGetter = {}) const;
 

@@ -107,8 +107,10 @@ Xbyak::RegExp Addressing::operator()(Operand operand) {
   Base& base = baseOf(operand);
   std::ptrdiff_t const displacement = offset - base.offset;
   bool const isShort = displacement >= INT8_MIN && displacement <= INT8_MAX;
-  if (!isShort && std::abs(offset - base.lastOffset) <= lead) {
-    code_.lea(base.reg, ptr[base.reg + (displacement + lead)]);
+  // Near the end of the reach the register stays, and the access takes the whole displacement, if it can.
+  std::optional<std::int32_t> const ahead = as_displacement(displacement + lead);
+  if (!isShort && std::abs(offset - base.lastOffset) <= lead && ahead) {
+    code_.lea(base.reg, ptr[base.reg + *ahead]);
     base.offset = offset + lead;
   }
   base.lastOffset = offset;

@@ -14,10 +14,12 @@
 
 namespace qbf {
 
-/// The `std::out_of_range` "Unable to find key in unordered_map." of every failed keyed lookup.
-std::out_of_range missing_key();
-/// Throws `missing_key()`.
+/// Throws the `std::out_of_range` "Unable to find key in unordered_map." of every failed keyed lookup, which
+/// also carries `boost::exception`, as the lookups of Boost's maps throw it.
 [[noreturn]] void throw_missing_key();
+/// Throws the same from a handler, with the exception being handled nested in it, so that
+/// `std::rethrow_if_nested` throws the cause of the failed lookup.
+[[noreturn]] void throw_missing_key_with_cause();
 
 /// A map that keeps its entries in the order of insertion, and whose copies share them until one changes.
 ///

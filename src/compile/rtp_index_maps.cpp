@@ -1,5 +1,4 @@
 #include <array>
-#include <exception>
 
 #include <boost/variant/get.hpp>
 #include <boost/variant/variant.hpp>
@@ -195,7 +194,7 @@ TotalRtpIndexMap RtpMapData::systemBundleTotalRtpIndexMap() const {
   } catch (UnsetParameter const&) {
     // Callers know a missing argument by the error of the lookup that fails; the refusal, which by now has
     // the instance's origin, lies nested in it.
-    std::throw_with_nested(qbf::missing_key());
+    qbf::throw_missing_key_with_cause();
   }
   return std::move(layout).finish();
 }

@@ -96,13 +96,15 @@ class BuildContext {
   using ZcData = views::ZcData;
   using AssertData = views::AssertData;
 
-  /// The system holds a `Discrete` value, which an earlier stage should have made explicit. Its one cause is
-  /// the refusal that names the value, with the place of its origin if it has one, so that the culprit can be
-  /// found in a model of thousands of values.
+  /// The system holds a `Discrete` value, which an earlier stage should have made explicit. Its first cause
+  /// is the refusal that names the value, with the place of its origin if it has one, so that the culprit can
+  /// be found in a model of thousands of values; its catchers may add the others, as a bundle names the
+  /// subsystem and its instances.
   struct UnsupportedValue : qbf::Cloneable<UnsupportedValue, qbf::InternalException> {
     explicit UnsupportedValue(mf::core::ModelError const& refusal) : Cloneable("UnsupportedValue") {
       addCause(refusal);
     }
+    using Exception::addCause;
   };
 
   /// An empty handle, which can only be copied and assigned to.

@@ -2,6 +2,7 @@
 
 #include "compile/instance_walk.hpp"
 #include "compile/rtps_of_any_instance.hpp"
+#include "context/build_context.hpp"
 #include "mf/bundle_transform.hpp"
 #include "mf/messages.hpp"
 
@@ -49,14 +50,20 @@ std::string instances_of(mf::core::SystemBundle const& bundle, qbf::BasicZtIdPat
 template <class Step>
 decltype(auto) in_subsystem(mf::core::SystemBundle const& bundle, qbf::BasicZtIdPath<0> const& name,
                             Step&& step) {
+  auto const locate = [&](auto& error) {
+    if (name.empty()) return;
+    qbf::BasicZtIdPath<1> const subsystem(name);
+    error.addCause(
+        qbf::MessageException(mf::core::messages::InSubsystem(subsystem, instances_of(bundle, subsystem))));
+  };
   try {
     return step();
   } catch (qbf::AttributedException& error) {
-    if (!name.empty()) {
-      qbf::BasicZtIdPath<1> const subsystem(name);
-      error.addCause(
-          qbf::MessageException(mf::core::messages::InSubsystem(subsystem, instances_of(bundle, subsystem))));
-    }
+    locate(error);
+    throw;
+  } catch (BuildContext::UnsupportedValue& error) {
+    // Callers know it by its class and id, which are not those of a model's fault; its place is told alike.
+    locate(error);
     throw;
   }
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include <boost/exception/exception.hpp>
+
 #include "fixture.hpp"
 #include "method/types.hpp"
 #include "solver/ida_driver.hpp"
@@ -350,6 +352,8 @@ TEST(Bundle, NamesTheInstanceThatGivesNoArgumentForAParameterWhichItsFlatFormHas
   auto const top = [&](Component& c) { c.instance("mid", "Mid", middle, {{"g", 2.0}}); };
   auto const compile = [&] { DynamicSystemCompiler()(Component::bundle(top)); };
   EXPECT_EQ(error_text<std::out_of_range>(compile), "Unable to find key in unordered_map.");
+  // Whoever takes a failed lookup by its Boost base takes this one too.
+  EXPECT_THROW(compile(), boost::exception);
   EXPECT_EQ(nested_error_text<std::out_of_range>(compile),
             "The instance 'mid.leaf' gives no argument for the parameter 'k' of its subsystem 'Leaf'.");
   EXPECT_EQ(DynamicSystemCompiler()(Component::flat(top))->counts.numVariableElements, 2);

@@ -252,6 +252,12 @@ TEST(ErrorMessages, NameTheCulpritAndItsPlaceWithoutOrigins) {
        [] { return leaf_fault([](SystemBundle b) { return with_mids(std::move(b), 5); }); },
        {"'nowhere' is not defined.", "In the equation at position 1, 'v + nowhere'.",
         "In the subsystem 'Leaf', of which the bundle has the instances 'm1.b', 'm2.b', 'm3.b' and 2 more."}},
+      {"discrete value in a subsystem",
+       [] { return compile_error(nested([](auto& m, auto const&) { m.value("old", Discrete{0.0}); })); },
+       {"UnsupportedValue",
+        "The value 'old' is discrete without an update: an earlier stage must give every discrete value its "
+        "update.",
+        "In the subsystem 'Leaf', of which the bundle has the instances 'mid.b'."}},
       {"argument of two parameters",
        [] { return compile_error(leaf_argument(std::plus())); },
        {"lang::core::Constant", unsupported("mid.b", "p + q")}},

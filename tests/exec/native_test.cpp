@@ -206,6 +206,35 @@ TEST(NativeCode, RefusesAnElementBeyondTheReachOfADisplacementAsItIsEmitted) {
   }
 }
 
+TEST(NativeCode, ReachesNeighboursAtTheEndOfTheReachOfADisplacement) {
+  // A register that moves along with the accesses is put ahead of them, which near 2 GiB would take it out of
+  // reach. The neighbours end at the last double that lies less than 2 GiB past the start of the input, or
+  // at the first that does not.
+  constexpr std::size_t lastNear = (std::size_t{1} << 31) / sizeof(double) - 1;
+  auto const compile = [](std::size_t second) {
+    Graph graph;
+    Operand const sum = Arithmetic(graph).apply(Id::sum, input + (second - 1), input + second);
+    auto const compiler = NativeModuleCompilerFactory().makeModuleCompiler(1);
+    compiler->add(0, ExecId("module"),
+                  Module(ExecId("f"), Function(lang::core::Type(), scheduled(std::move(graph), sum))));
+  };
+  EXPECT_NO_THROW(compile(lastNear));
+  EXPECT_THAT([&] { compile(lastNear + 1); },
+              testing::ThrowsMessage<qbf::MessageException>(
+                  testing::StrEq("A function needs more than 2147483647 bytes to reach into an array.\n  In "
+                                 "the function 'f' of the module 'module'.")));
+}
+
+TEST(NativeCode, WorksInScratchSpaceThatADisplacementReachesAndNoMore) {
+  // The code reaches every byte of its scratch space from the start, so that it has less than 2 GiB.
+  constexpr std::size_t twoGiB = std::size_t{1} << 31;
+  Graph graph;
+  EXPECT_NO_THROW(graph.reserve(twoGiB - sizeof(double), Storage::real));
+  EXPECT_THAT([&] { graph.reserve(1, Storage::boolean); },
+              testing::ThrowsMessage<qbf::MessageException>(
+                  testing::StrEq("A function needs more than 2147483647 bytes to work in.")));
+}
+
 TEST(NativeCode, GivesEachInstanceTheListOfTheSinkOfItsOwnCall) {
   // The callee notes the error sink that it gets.
   using Sink = std::tuple<void const*, void const*, void const*>;
