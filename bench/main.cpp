@@ -187,9 +187,9 @@ struct Scaling {
 };
 
 /// The compiles of the two sizes take turns, three medium ones after each large one, and each size keeps its
-/// cheapest. The short medium compile runs faster or slower from one second to the next with what else runs
-/// on the machine, or on the host of a virtual one, and shares its shared cache; timed in a spell of their
-/// own, the medium compiles would set the ratio by the state of the machine in that spell.
+/// cheapest. The short medium compile runs faster or slower from one second to the next, with what else on
+/// the machine (or on the host of a virtual one) uses the cache and the memory that they share; timed in a
+/// spell of their own, the medium compiles would set the ratio by the state of the machine in that spell.
 Scaling scaling(char const* what, mf::core::System (*model)(std::size_t)) {
   constexpr int largeRounds = 3, mediumPerLarge = 3;
   auto const cost = [&](std::size_t n) { return cold_cost([&] { return compile(model(n)); }); };
