@@ -186,15 +186,21 @@ struct Scaling {
   double kilobytesPerState;
 };
 
+/// The compiles of the two sizes take turns, three medium ones after each large one, and each size keeps its
+/// cheapest. The short medium compile runs faster or slower from one second to the next, with what else on
+/// the machine (or on the host of a virtual one) uses the cache and the memory that they share; timed in a
+/// spell of their own, the medium compiles would set the ratio by the state of the machine in that spell.
 Scaling scaling(char const* what, mf::core::System (*model)(std::size_t)) {
-  auto const cheapest = [&](std::size_t n, int rounds) {
-    std::vector<Cost> costs;
-    for (int round = 0; round < rounds; ++round)
-      costs.push_back(cold_cost([&] { return compile(model(n)); }));
-    return std::ranges::min(costs, {}, &Cost::seconds);
-  };
-  Cost const ofLarge = cheapest(large, 3);
-  return {ratio(what, ofLarge.seconds, cheapest(medium, 3).seconds), ofLarge.peakKilobytes / large};
+  constexpr int largeRounds = 3, mediumPerLarge = 3;
+  auto const cost = [&](std::size_t n) { return cold_cost([&] { return compile(model(n)); }); };
+  std::vector<Cost> ofLarge;
+  double ofMedium = cost(medium).seconds;
+  for (int round = 0; round < largeRounds; ++round) {
+    ofLarge.push_back(cost(large));
+    for (int i = 0; i < mediumPerLarge; ++i) ofMedium = std::min(ofMedium, cost(medium).seconds);
+  }
+  Cost const cheapest = std::ranges::min(ofLarge, {}, &Cost::seconds);
+  return {ratio(what, cheapest.seconds, ofMedium), cheapest.peakKilobytes / large};
 }
 
 double allocations_per_call() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <limits>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -17,6 +18,12 @@ std::atomic<std::size_t> allocations;
 void* counted(void* memory) {
   if (isCounting.load(std::memory_order_relaxed)) ++allocations;
   return memory;
+}
+
+double processor_seconds() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + 1e-9 * static_cast<double>(time.tv_nsec);
 }
 
 }  // namespace
@@ -66,7 +73,10 @@ Cost cold_cost(std::function<Action()> const& prepare) {
   if (child < 0) throw std::runtime_error("no process could be started");
   double seconds = 0;
   if (child == 0) {
-    seconds = best_times({prepare()}, 1).front();
+    Action const action = prepare();
+    double const start = processor_seconds();
+    action();
+    seconds = processor_seconds() - start;
     _exit(write(ends[1], &seconds, sizeof seconds) < 0);
   }
   close(ends[1]);

@@ -15,12 +15,13 @@ std::vector<double> best_times(std::vector<Action> const& actions, int rounds, i
 std::size_t count_allocations(Action const& action);
 
 struct Cost {
-  double seconds;
+  double seconds;        ///< Of the processor, in all threads of the process, for the action alone.
   double peakKilobytes;  ///< Of the whole process.
 };
 
 /// The cost of the action that `prepare` gives, in a process of its own. Within one process a small action
-/// would find its memory mapped by an earlier round, and a large one would not.
+/// would find its memory mapped by an earlier round, and a large one would not. The processor's time leaves
+/// out the time that the process waits for a core, which on a busy machine the clock would count.
 /// Call it before anything else, since that process starts with what this one holds.
 Cost cold_cost(std::function<Action()> const& prepare);
 

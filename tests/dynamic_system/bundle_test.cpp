@@ -1060,5 +1060,79 @@ TEST(Bundle, NamesObjectsAfterTheirInstance) {
   EXPECT_STREQ(system->variableElements[0].object, "Radio/Input filter/C1");
 }
 
+/// What a subsystem's equation w = 2 b.z + a, or w = a b.z, holds in the place of a, where its instance binds
+/// its parameter `free` to the run-time parameter p.
+enum class Held {
+  runTimeParameter,
+  squareOfIt,
+  startTime,
+  discreteValueOfAState,
+  sampleHit,
+  delayedValueOfAState,
+  modeOnAState,
+  cacheOfAState,
+  functionOfTime
+};
+
+Component::Description holding(Held held, bool asOffset) {
+  return [=](Component& top) {
+    auto const p = top->parameter(top["p"]);
+    auto const scaled = [&](Component& c) {
+      auto const free = c->parameter(c["free"]);
+      auto const w = c->variable(c["w"]), z = c.valueOf("b", "z");
+      Expression const a = [&]() -> Expression {
+        switch (held) {
+          case Held::runTimeParameter: return free;
+          case Held::squareOfIt: return free * free;
+          case Held::startTime: return StartTime();
+          case Held::discreteValueOfAState: return c->value(c["held"], DiscreteExplicit{0.0, w});
+          case Held::sampleHit: return select(c->value(c["tick"], SampleHit{0.1}), 1.0, 0.0);
+          case Held::delayedValueOfAState: return c->value(c["late"], Delayed{w, 1.0, 0.0, 1.0});
+          case Held::modeOnAState: return select(c->mode(c["on"], w > 1.0), 2.0, 3.0);
+          case Held::cacheOfAState: return c->value(c["held"], Cache{2 * w});
+          case Held::functionOfTime: return sin(Time());
+        }
+        throw std::logic_error("no such value");
+      }();
+      c->equation(asOffset ? w - 2 * z - a : w - a * z);
+      c.instance("b", "Unit", unit, {});
+    };
+    top.instance("s", "Scaled", scaled, {{"free", p}});
+  };
+}
+
+TEST(Bundle, FlagsScalableWhateverTheOffsetRestsOnThatHasNoStateInputOrTime) {
+  struct Case {
+    char const* name;
+    Held held;
+    bool asOffset, asCoefficient;
+  };
+  // The offset, the terms without a state, an input or time, has no part in the matrix of the equation, which
+  // is what the flag says is fixed: anything may be there, in any form. In a coefficient each of these leaves
+  // the equation unmarked. Time, like a state, may appear only linearly, by a fixed factor.
+  for (auto const& [name, held, asOffset, asCoefficient] : {
+           Case{"run-time parameter", Held::runTimeParameter, true, false},
+           Case{"its square", Held::squareOfIt, true, false},
+           Case{"start time", Held::startTime, true, false},
+           Case{"discrete value of a state", Held::discreteValueOfAState, true, false},
+           Case{"sample hit", Held::sampleHit, true, false},
+           Case{"delayed value of a state", Held::delayedValueOfAState, true, false},
+           Case{"mode on a state", Held::modeOnAState, true, false},
+           Case{"cache of a state", Held::cacheOfAState, true, false},
+           Case{"function of time", Held::functionOfTime, false, false},
+       }) {
+    for (bool const isOffset : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (isOffset ? " as the offset" : " as a coefficient"));
+      bool const scalable = isOffset ? asOffset : asCoefficient;
+      DynamicSystemHandle const system = DynamicSystemCompiler()(Component::bundle(holding(held, isOffset)));
+      Evaluator bundle(*system);
+      // The equations are those of Scaled and of its Unit, whose own z - 1 is scalable throughout.
+      EXPECT_EQ(copy_of(bundle.call(TV_DS_METHOD_EQ_SCALABLE_LINEAR).flags()),
+                (std::vector<bool>{scalable, true}));
+      EXPECT_EQ(flagged_states(bundle, TV_DS_METHOD_SCALABLE_LV), scalable ? "s.b.z s.w" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
