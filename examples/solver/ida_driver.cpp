@@ -432,7 +432,7 @@ class Simulation::Run : Problem {
   }
 
   /// Takes the event at the time, with the hits due and the roots of the crossings in `found`, and those that
-  /// follow at once: crossings that the restart leaves at 0 and that then leave it. A hit and a root within a
+  /// follow at once: crossings that the restart finds at their root. A hit and a root within a
   /// few units in the last place of each other are one event, whichever comes first.
   void event(std::vector<int> found = {}) {
     do {
@@ -442,7 +442,7 @@ class Simulation::Run : Problem {
       throwWhereEventsAccumulate(root);
       eventTimes.push_back(time_);
       takeUpdates();
-      found = restart();
+      found = restart(found);
     } while (any_of(found));
   }
 
@@ -487,9 +487,9 @@ class Simulation::Run : Problem {
 
   /// Begins a new step from the time and the differential states as they are, solving for the algebraic
   /// states, and again wherever the modes and caches that rest on them change. At a breakpoint of a delay,
-  /// the next one lies a delay later. Gives the crossings that are exactly 0 there and leave it, along the
-  /// slope, as their type allows: IDA takes a crossing that starts at 0 to have no root there.
-  std::vector<int> restart() {
+  /// the next one lies a delay later. Gives the crossings at their root there, but for those that the event
+  /// before has just `passed`.
+  std::vector<int> restart(std::vector<int> const& passed = {}) {
     while (nextBreakpoint() <= time_) {
       double const reached = nextBreakpoint();
       breakpoints_.erase(breakpoints_.begin());
@@ -517,7 +517,7 @@ class Simulation::Run : Problem {
     check(IDASetInitStep(ida(), firstStep()), "IDASetInitStep");
     history_.beginStretch();
     record();
-    return crossingsLeavingZero();
+    return crossingsAtTheirRoot(passed);
   }
 
   /// The first step after a restart, as IDA chooses it where its error test sees every state: one in which
@@ -534,22 +534,24 @@ class Simulation::Run : Problem {
     return norm * longest > 0.5 ? 0.5 / norm : longest;
   }
 
-  /// The crossings that are exactly 0 and leave it, as their type allows, along the slope within as far as a
-  /// move past a root may go.
-  std::vector<int> crossingsLeavingZero() {
-    std::vector<double> const now = crossingsAhead(0);
+  /// The crossings that a restart finds at their root, leaving it as their type allows, but for those that
+  /// the event has just `passed`: those whose root lies within a few units in the last place of the time,
+  /// before or after it along the slope, and those that are 0 there and leave it further on. IDA reports no
+  /// root that it starts at, and one a few units after the start or none, as the rounding of a solve has it.
+  std::vector<int> crossingsAtTheirRoot(std::vector<int> const& passed) {
+    double const near = dueUlps * ulp(time_);
+    std::vector<double> const before = crossingsAhead(-near), now = crossingsAhead(0);
     std::vector<int> found(now.size());
-    if (std::ranges::find(now, 0.0) == now.end()) return found;
     double const furthest = furthestPastARoot * std::max(1.0, std::abs(time_));
-    for (double past = ulp(time_); past <= furthest; past *= 2) {
+    for (double past = near; past <= furthest; past *= 2) {
       std::vector<double> const ahead = crossingsAhead(past);
-      bool left = true;
+      bool settled = true;
       for (std::size_t i = 0; i < now.size(); ++i) {
-        if (now[i] != 0) continue;
-        found[i] = direction_across(directions_[i], now[i], ahead[i]);
-        left &= ahead[i] != 0;
+        if (found[i] != 0 || (!passed.empty() && passed[i] != 0)) continue;
+        found[i] = direction_across(directions_[i], past == near ? before[i] : now[i], ahead[i]);
+        settled &= now[i] != 0 || ahead[i] != 0;
       }
-      if (left || any_of(found)) break;
+      if (settled) break;
     }
     return found;
   }
