@@ -42,7 +42,7 @@ void add_mass_jacobian(DenseMatrix sum, double factor, QbSparsityPattern const& 
                        SparseMatrix const& derivative, std::span<double const> slope);
 /// result = f - M x'
 void residual_of(Evaluator& e, std::span<double const> slope, Vector result);
-/// d residual / dx + cj * d residual / dx', into a matrix that is cleared.
+/// d residual / dx + cj * d residual / dx', added into `result`, which the caller clears first.
 void residual_jacobian(Evaluator& e, double cj, std::span<double const> slope, DenseMatrix result);
 
 /// The number of states, which must be that of the equations, and more than none.

@@ -1,7 +1,9 @@
 #include "solver/ida_driver.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -107,40 +109,84 @@ double const infinity = std::numeric_limits<double>::infinity();
 /// The distance from |t| to the next double: one unit in the last place of t.
 double ulp(double t) { return std::nextafter(std::abs(t), infinity) - std::abs(t); }
 
-/// Whether something at `moment` is due at `time`: at or before it, to within a few units in the last place.
-/// An offset plus k periods need not land on the double that the start or a stop of the solver is.
-bool due(double moment, double time) { return moment <= time + 4 * ulp(time); }
+/// Something at `moment` is due at `time` if it is at or before it, to within this many units in the last
+/// place of the time: an offset plus k periods need not land on the double that the start or a stop of the
+/// solver is. A hit and a root this close are one event, in either order.
+constexpr double dueUlps = 4;
+bool due(double moment, double time) { return moment <= time + dueUlps * ulp(time); }
 
-/// Events closer together than this, relative to the time, come at once; this many of them in a row mean that
-/// time stands still.
-constexpr double atOnceRelative = 1e-10;
-constexpr int mostEventsAtOnce = 20;
-/// Gaps between events shrink steadily where this many ratios of one gap to the one before agree with the
-/// last to this fraction of it.
-constexpr std::size_t fewestSteadyRatios = 3;
-constexpr double steadyRatio = 0.1;
+/// IDA places a root to within this many times |t| + |h|, h its step.
+constexpr double rootResolution = 100 * std::numeric_limits<double>::epsilon();
+/// The first step after a restart is no longer than this, relative to the time.
+constexpr double longestFirstStep = 1e-3;
 /// A move past a root that has to go further than this, relative to the time, finds a crossing that keeps its
 /// sign.
 constexpr double furthestPastARoot = 1e-8;
 
-/// Where the events at `times` accumulate, if the gaps between them shrink steadily and the rest of them
-/// would fall within `fraction` of the span from the start of that shrinking to its end. The end lies where
-/// the gaps would sum to, as a geometric series.
-std::optional<double> accumulation_point(std::vector<double> const& times, double fraction) {
-  if (times.size() < fewestSteadyRatios + 2) return {};
-  auto const gap = [&](std::size_t k) { return times[k + 1] - times[k]; };
-  std::size_t const last = times.size() - 2;
-  double const ratio = gap(last) / gap(last - 1);
-  if (!(ratio > 0 && ratio < 1)) return {};
-  std::size_t first = last;
-  while (first > 0 && gap(first - 1) > 0 &&
-         std::abs(gap(first) / gap(first - 1) - ratio) <= steadyRatio * ratio)
-    --first;
-  if (last - first < fewestSteadyRatios) return {};
-  double const point = times.back() + gap(last) * ratio / (1 - ratio);
-  if (point - times.back() > fraction * (point - times[first])) return {};
-  return point;
-}
+/// An event as the checks for accumulating events see it.
+struct EventTime {
+  double root;        ///< Of the crossings, or the time of the hit, before the move past them.
+  double time;        ///< Just past the root.
+  double resolution;  ///< The distance within which the solver places a root.
+  double firstStep;   ///< The solver's first step after the restart before.
+  bool hit;           ///< Whether a sample hit is due.
+};
+
+/// Watches the events for those that no simulation can step past, from the last few of them, so that each
+/// event costs the same (`IdaSettings` gives the limits).
+///
+/// An event comes at once where its root lies within a few of the solver's resolutions after the event
+/// before: time cannot advance. A crossing that an event leaves at its root and that comes back at once goes
+/// on for ever, also where it then takes longer to turn again, so the events at once are counted among the
+/// recent ones.
+///
+/// Gaps shrink toward a point in time where the ratio of each gap to the one two before it stays steady,
+/// which takes in gaps that shrink by one ratio and by another in turn. They accumulate there once the last
+/// gap is as short as a few dozen of the solver's first steps: the solver can no longer see what happens in
+/// between, and a bouncing ball falls through its floor.
+class Accumulation {
+ public:
+  explicit Accumulation(IdaSettings const& settings) : settings_(settings) {}
+
+  /// Where the events accumulate, if `event` shows it.
+  std::optional<double> point(EventTime const& event) {
+    bool const atOnce = count_ > 0 && !lastHit_ &&
+                        event.root - times_.back() <= settings_.atOnceResolutions * event.resolution;
+    lastHit_ = event.hit;
+    recentAtOnce_.push_back(atOnce);
+    atOnceCount_ += atOnce ? 1 : 0;
+    if (recentAtOnce_.size() > 2 * static_cast<std::size_t>(settings_.eventsAtOnce)) {
+      atOnceCount_ -= recentAtOnce_.front() ? 1 : 0;
+      recentAtOnce_.pop_front();
+    }
+    std::shift_left(times_.begin(), times_.end(), 1);
+    times_.back() = event.time;
+    count_ += 1;
+    if (atOnceCount_ >= settings_.eventsAtOnce) return event.time;
+    return count_ < times_.size() ? std::nullopt : steadyPoint(event.firstStep);
+  }
+
+ private:
+  std::optional<double> steadyPoint(double firstStep) {
+    auto const gap = [&](std::size_t k) { return times_[k + 1] - times_[k]; };
+    double const ratio = gap(3) / gap(1);
+    bool const agrees =
+        ratio > 0 && ratio < 1 && std::abs(ratio - ratio_) <= settings_.steadyAgreement * ratio;
+    ratio_ = ratio;
+    steadyInARow_ = agrees ? steadyInARow_ + 1 : 1;
+    if (steadyInARow_ < settings_.steadyRatios || gap(3) > settings_.shortestGap * firstStep) return {};
+    return times_.back() + (gap(2) + gap(3)) * ratio / (1 - ratio);
+  }
+
+  IdaSettings settings_;
+  std::deque<bool> recentAtOnce_;
+  int atOnceCount_ = 0;
+  bool lastHit_ = false;
+  std::array<double, 5> times_{};  ///< The last, oldest first: enough for two ratios at a lag of 2.
+  std::size_t count_ = 0;
+  int steadyInARow_ = 0;
+  double ratio_ = 0;  ///< The last of a gap to the one two before it.
+};
 
 /// The new values of discrete values from the two slots of their updates: the first slot whose flag holds,
 /// and slot 1 where neither does. A plain update has the same value in both slots and false flags.
@@ -185,11 +231,15 @@ class Sample {
 };
 
 /// The direction in which a crossing went from `before` to `after`, if its type, `direction` as IDA takes it,
-/// allows it: 1 from negative to not negative, -1 from positive to not positive, else 0.
+/// allows it: 1 from negative to not negative or from 0 to positive, -1 the reverse, else 0.
 int direction_across(int direction, double before, double after) {
-  if (direction >= 0 && before < 0 && after >= 0) return 1;
-  if (direction <= 0 && before > 0 && after <= 0) return -1;
+  if (direction >= 0 && (before < 0 ? after >= 0 : before == 0 && after > 0)) return 1;
+  if (direction <= 0 && (before > 0 ? after <= 0 : before == 0 && after < 0)) return -1;
   return 0;
+}
+
+bool any_of(std::vector<int> const& found) {
+  return std::ranges::any_of(found, [](int direction) { return direction != 0; });
 }
 
 }  // namespace
@@ -207,7 +257,9 @@ class Simulation::Run : Problem {
         time_(evaluator.time()),
         startTime_(time_),
         relativeTolerance_(settings.relativeTolerance),
-        delays_(evaluator.delayTimes()) {
+        absoluteTolerance_(settings.absoluteTolerance),
+        delays_(evaluator.delayTimes()),
+        accumulation_(settings) {
     if (!evaluator.started()) {
       throw std::logic_error(
           "The evaluator has not been started: call its `start` before a simulation, which sets the "
@@ -233,10 +285,10 @@ class Simulation::Run : Problem {
       solve_initial_equations(evaluator);
       std::ranges::copy(evaluator.states(), states_.begin());
     }
-    restart();
+    std::vector<int> const leaving = restart();
     check_initial_ranges(evaluator);
     evaluator.checkAsserts(AssertClass::initial);
-    if (hitsDue()) event();
+    if (hitsDue() || any_of(leaving)) event(leaving);
   }
 
   void advance(double endTime) {
@@ -250,11 +302,13 @@ class Simulation::Run : Problem {
       record();
       evaluator.checkAsserts(AssertClass::dynamic);
       if (flag == IDA_ROOT_RETURN) {
-        crossing();
+        std::vector<int> found(directions_.size());
+        check(IDAGetRootInfo(ida(), found.data()), "IDAGetRootInfo");
+        event(found);
       } else if (flag == IDA_TSTOP_RETURN && hitsDue()) {
         event();
       } else if (flag == IDA_TSTOP_RETURN && time_ == nextBreakpoint()) {
-        restart();
+        if (std::vector<int> const leaving = restart(); any_of(leaving)) event(leaving);
       }
     }
     load(time_);
@@ -288,6 +342,14 @@ class Simulation::Run : Problem {
     check(IDASetMaxStep(ida(), maxStep), "IDASetMaxStep");
     check(IDASetMaxNumSteps(ida(), -1), "IDASetMaxNumSteps");
     check(IDASetId(ida(), id.get()), "IDASetId");
+    // The algebraic states of a system of index 1 follow from the differential ones through the equations
+    // that each step solves, so the error test leaves them out, though IDA's guide advises against it there.
+    // Left in, their rounding may choose the order: a speed that is linear in time shows the test nothing but
+    // its rounding, which after each bounce of a ball held IDA at order 1 for a dozen steps; each flight
+    // landed early by 1e-8 at a tolerance of 1e-8, and the 30th bounce came 2e-5 early. Exact slopes at the
+    // restart do not mend that. The cost: an algebraic state whose equation magnifies the error of the
+    // differential ones carries that error.
+    check(IDASetSuppressAlg(ida(), SUNTRUE), "IDASetSuppressAlg");
     if (!directions_.empty()) {
       check(IDARootInit(ida(), static_cast<int>(directions_.size()), Run::crossings), "IDARootInit");
       check(IDASetRootDirection(ida(), directions_.data()), "IDASetRootDirection");
@@ -327,40 +389,71 @@ class Simulation::Run : Problem {
     return std::ranges::any_of(samples_, [&](Sample const& sample) { return due(sample.next(), time_); });
   }
 
-  /// Moves from a root to just past it, where each crossing that was found has strictly its new sign, then
-  /// takes the event there. At the root itself a relation may hold with equality and so keep its old value.
-  /// IDA reports the crossings that it found; one that the move takes across too is found as well.
-  void crossing() {
-    std::vector<int> found(directions_.size());
-    check(IDAGetRootInfo(ida(), found.data()), "IDAGetRootInfo");
-    double const root = time_;
-    std::vector<double> const atRoot = states_;
+  /// The zero crossings at `past` after the time, along the slope. The inputs are left at the time.
+  std::vector<double> crossingsAhead(double past) {
+    std::vector<double> ahead(states_.size());
+    for (std::size_t j = 0; j < ahead.size(); ++j) ahead[j] = states_[j] + past * slope_[j];
+    load(time_ + past, ahead);
     std::span<double const> const zc = evaluator.call(TV_DS_METHOD_ZC).reals();
-    std::vector<double> const before(zc.begin(), zc.end());
-    for (double past = ulp(root);; past *= 2) {
-      if (past > furthestPastARoot * std::max(1.0, std::abs(root)))
-        throw std::runtime_error("A zero crossing keeps its sign past its root at t = " + number_text(root) +
-                                 ".");
-      time_ = root + past;
-      for (std::size_t j = 0; j < states_.size(); ++j) states_[j] = atRoot[j] + past * slope_[j];
-      load(time_);
-      std::span<double const> const values = evaluator.call(TV_DS_METHOD_ZC).reals();
-      bool passed = true;
-      for (std::size_t i = 0; i < found.size(); ++i) {
+    std::vector<double> values(zc.begin(), zc.end());
+    load(time_);
+    return values;
+  }
+
+  /// The direction of each crossing that changes its sign between the time and `past` after it, as its type
+  /// allows, else 0.
+  std::vector<int> crossingsAcross(double past) {
+    std::vector<double> const now = crossingsAhead(0), ahead = crossingsAhead(past);
+    std::vector<int> found(now.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+      found[i] = direction_across(directions_[i], now[i], ahead[i]);
+    return found;
+  }
+
+  /// Moves from a root to just past it, where each crossing in `found` has strictly its new sign. At the root
+  /// itself a relation may hold with equality and so keep its old value. A crossing that the move takes
+  /// across too is found as well.
+  void movePast(std::vector<int>& found) {
+    std::vector<double> const before = crossingsAhead(0);
+    double const root = time_;
+    std::size_t behind = 0;  // The first crossing that has not yet passed.
+    for (double past = ulp(root); past <= furthestPastARoot * std::max(1.0, std::abs(root)); past *= 2) {
+      std::vector<double> const values = crossingsAhead(past);
+      behind = found.size();
+      for (std::size_t i = found.size(); i-- > 0;) {
         if (found[i] == 0) found[i] = direction_across(directions_[i], before[i], values[i]);
-        passed &= found[i] * values[i] > 0 || found[i] == 0;
+        if (found[i] != 0 && found[i] * values[i] <= 0) behind = i;
       }
-      if (passed) break;
+      if (behind < found.size()) continue;
+      time_ = root + past;
+      for (std::size_t j = 0; j < states_.size(); ++j) states_[j] += past * slope_[j];
+      load(time_);
+      return;
     }
-    event();
+    char const* const object = evaluator.system().zeroCrossingElements[behind].object;
+    throw std::runtime_error("The zero crossing " + std::to_string(behind) +
+                             (object && *object ? " (in " + std::string(object) + ")" : "") +
+                             " keeps its sign, or 0, past its root at t = " + number_text(root) + ".");
+  }
+
+  /// Takes the event at the time, with the hits due and the roots of the crossings in `found`, and those that
+  /// follow at once: crossings that the restart finds at their root. A hit and a root within a
+  /// few units in the last place of each other are one event, whichever comes first.
+  void event(std::vector<int> found = {}) {
+    do {
+      if (!any_of(found) && hitsDue()) found = crossingsAcross(dueUlps * ulp(time_));
+      double const root = time_;
+      if (any_of(found)) movePast(found);
+      throwWhereEventsAccumulate(root);
+      eventTimes.push_back(time_);
+      takeUpdates();
+      found = restart(found);
+    } while (any_of(found));
   }
 
   /// Takes the hits due now, settles the modes, takes every update once and settles the modes on the new
-  /// discrete values, then goes on from consistent algebraic states.
-  void event() {
-    throwWhereEventsAccumulate();
-    eventTimes.push_back(time_);
-    load(time_);
+  /// discrete values.
+  void takeUpdates() {
     std::span<std::int32_t> const hits = evaluator.integers(TV_DS_INPUT_SAMPLE_HITS);
     for (std::size_t i = 0; i < samples_.size(); ++i) hits[i] = samples_[i].take(time_);
     evaluator.updateModes();
@@ -377,23 +470,19 @@ class Simulation::Run : Problem {
     evaluator.updateModes();
     std::ranges::fill(hits, 0);
     for (double const delay : delays_) breakpoints_.insert(time_ + delay);
-    restart();
   }
 
   /// Events that come at once, such as those of a crossing that an event leaves at its root (a floor watched
   /// in both directions), or whose gaps shrink toward a point in time (a ball that bounces ever lower), have
-  /// no end that a simulation could step over. The gaps are left to shrink until the rest of them would fall
-  /// within the square root of the relative tolerance, as a fraction of the time that they took so far: about
-  /// where a ball's flights become as low as the tolerance can tell.
-  void throwWhereEventsAccumulate() {
-    bool const atOnce =
-        !eventTimes.empty() && time_ - eventTimes.back() < atOnceRelative * std::max(1.0, std::abs(time_));
-    eventsAtOnce_ = atOnce ? eventsAtOnce_ + 1 : 0;
-    std::vector<double> times = eventTimes;
-    times.push_back(time_);
-    std::optional<double> const point =
-        eventsAtOnce_ == mostEventsAtOnce ? time_ : accumulation_point(times, std::sqrt(relativeTolerance_));
-    if (point) {
+  /// no end that a simulation could step over.
+  void throwWhereEventsAccumulate(double root) {
+    double step = 0;
+    check(IDAGetLastStep(ida(), &step), "IDAGetLastStep");
+    double const resolution = rootResolution * (std::abs(root) + std::abs(step));
+    double firstStep = 0;
+    check(IDAGetActualInitStep(ida(), &firstStep), "IDAGetActualInitStep");
+    if (std::optional<double> const point =
+            accumulation_.point({root, time_, resolution, firstStep, hitsDue()})) {
       throw std::runtime_error(
           "The events accumulate at t = " + number_text(*point) +
           ": they come ever closer together, and never past it. The model must change what "
@@ -403,8 +492,9 @@ class Simulation::Run : Problem {
 
   /// Begins a new step from the time and the differential states as they are, solving for the algebraic
   /// states, and again wherever the modes and caches that rest on them change. At a breakpoint of a delay,
-  /// the next one lies a delay later.
-  void restart() {
+  /// the next one lies a delay later. Gives the crossings at their root there, but for those that the event
+  /// before has just `passed`.
+  std::vector<int> restart(std::vector<int> const& passed = {}) {
     while (nextBreakpoint() <= time_) {
       double const reached = nextBreakpoint();
       breakpoints_.erase(breakpoints_.begin());
@@ -417,7 +507,7 @@ class Simulation::Run : Problem {
             "The modes do not settle on the algebraic states at t = " + number_text(time_) + ".");
       }
       check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
-      double const ahead = time_ + 1e-3 * std::max(1.0, std::abs(time_));
+      double const ahead = time_ + longestFirstStep * std::max(1.0, std::abs(time_));
       int const flag = IDACalcIC(ida(), IDA_YA_YDP_INIT, ahead);
       if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
       if (flag < 0) throw std::runtime_error("No consistent algebraic states were found. " + message);
@@ -429,8 +519,46 @@ class Simulation::Run : Problem {
     // them.
     std::ranges::copy(consistent_slope(evaluator), slope_.begin());
     check(IDAReInit(ida(), time_, x_.get(), xDot_.get()), "IDAReInit");
+    check(IDASetInitStep(ida(), firstStep()), "IDASetInitStep");
     history_.beginStretch();
     record();
+    return crossingsAtTheirRoot(passed);
+  }
+
+  /// The first step after a restart, as IDA chooses it where its error test sees every state: one in which
+  /// the states move by half their tolerances, in the root mean square. IDA would choose it from the
+  /// differential states alone, and a step that long may step over a bounce too low to see.
+  double firstStep() const {
+    double sum = 0;
+    for (std::size_t j = 0; j < states_.size(); ++j) {
+      double const move = slope_[j] / (relativeTolerance_ * std::abs(states_[j]) + absoluteTolerance_);
+      sum += move * move;
+    }
+    double const norm = std::sqrt(sum / static_cast<double>(states_.size()));
+    double const longest = longestFirstStep * std::max(1.0, std::abs(time_));
+    return norm * longest > 0.5 ? 0.5 / norm : longest;
+  }
+
+  /// The crossings that a restart finds at their root, leaving it as their type allows, but for those that
+  /// the event has just `passed`: those whose root lies within a few units in the last place of the time,
+  /// before or after it along the slope, and those that are 0 there and leave it further on. IDA reports no
+  /// root that it starts at, and one a few units after the start or none, as the rounding of a solve has it.
+  std::vector<int> crossingsAtTheirRoot(std::vector<int> const& passed) {
+    double const near = dueUlps * ulp(time_);
+    std::vector<double> const before = crossingsAhead(-near), now = crossingsAhead(0);
+    std::vector<int> found(now.size());
+    double const furthest = furthestPastARoot * std::max(1.0, std::abs(time_));
+    for (double past = near; past <= furthest; past *= 2) {
+      std::vector<double> const ahead = crossingsAhead(past);
+      bool settled = true;
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        if (found[i] != 0 || (!passed.empty() && passed[i] != 0)) continue;
+        found[i] = direction_across(directions_[i], past == near ? before[i] : now[i], ahead[i]);
+        settled &= now[i] != 0 || ahead[i] != 0;
+      }
+      if (settled) break;
+    }
+    return found;
   }
 
   void moveTo(double t, Vector x) override { load(t, x); }
@@ -446,13 +574,13 @@ class Simulation::Run : Problem {
   std::unique_ptr<void, FreeSolver> solver_{IDACreate(workspace_.context())};
   double time_;
   double startTime_;
-  double relativeTolerance_;
+  double relativeTolerance_, absoluteTolerance_;
   std::vector<double> delays_;  ///< Of each delayed value, as they were at the start.
   /// Of each zero crossing, as IDA takes them: 1 rising, -1 falling, 0 either.
   std::vector<int> directions_;
   std::vector<Sample> samples_;
   std::set<double> breakpoints_;
-  int eventsAtOnce_ = 0;  ///< Events, each of which came at once after the one before.
+  Accumulation accumulation_;
   SignalHistory history_;
 };
 

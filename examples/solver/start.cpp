@@ -13,31 +13,53 @@ namespace example {
 
 using namespace dense;
 
-// Solves (M - h df/dx) x' = f + h df/dt for a tiny h. Where M has rank this is M x' = f. In a combination of
-// rows that has no mass, f is zero, and what remains is the time derivative of that algebraic equation.
-std::vector<double> consistent_slope(Evaluator& e) {
+namespace {
+
+/// Solves  (M - h df/dx) x' = f + h df/dt  in the rows with mass and  df/dx x' = -df/dt  in the others;
+/// nothing where that is singular. With h = 0 these are the equation itself and the time derivative of each
+/// algebraic one, and x' is as exact as the linear solve.
+std::optional<std::vector<double>> slope_of_rows(Evaluator& e, double h) {
   std::size_t const size = checked_size(e);
+  SparseMatrix const mass = mass_matrix(e);
+  std::vector<bool> massless(size, true);
+  mass.forEach([&](std::size_t i, std::size_t, double value) { massless[i] = massless[i] && value == 0; });
+
   Workspace const workspace(size);
   DenseMatrix const matrix = view(workspace.matrix());
   add_rhs_jacobian(e, matrix, 1);
-  double const stiffness = largest_magnitude({matrix.data, size * size});
-  double const mass = largest_magnitude(mass_matrix(e).entries);
-  double const timeScale = mass > 0 && stiffness > 0 ? mass / stiffness : 1;
-  double const h = std::sqrt(std::numeric_limits<double>::epsilon()) * timeScale;
-  for (double& entry : Vector(matrix.data, size * size)) entry *= -h;
-  add(matrix, 1, mass_matrix(e));
-
-  std::vector<double> slope(size);
-  right_hand_side(e, slope);
-  add_product(slope, 1, e.matrix(TV_DS_METHOD_C, TV_DS_METHOD_C_P), {&h, 1});
-  add_product(slope, 1, e.matrix(TV_DS_METHOD_DTF, TV_DS_METHOD_DTF_P), {&h, 1});
-
-  if (SUNLinSolSetup(workspace.linearSolver(), workspace.matrix()) != 0) {
-    throw std::runtime_error("The equations do not determine the slope of every state.");
+  for (std::size_t j = 0; j < size; ++j) {
+    for (std::size_t i = 0; i < size; ++i) matrix(i, j) *= massless[i] ? 1 : -h;
   }
+  add(matrix, 1, mass);
+  std::vector<double> slope(size), rate(size);
+  right_hand_side(e, slope);
+  add_product(rate, 1, e.matrix(TV_DS_METHOD_C, TV_DS_METHOD_C_P), std::vector{1.0});
+  add_product(rate, 1, e.matrix(TV_DS_METHOD_DTF, TV_DS_METHOD_DTF_P), std::vector{1.0});
+  for (std::size_t i = 0; i < size; ++i) slope[i] = massless[i] ? -rate[i] : slope[i] + h * rate[i];
+
+  if (SUNLinSolSetup(workspace.linearSolver(), workspace.matrix()) != 0) return {};
   auto const x = workspace.wrap(slope);
   check(SUNLinSolSolve(workspace.linearSolver(), workspace.matrix(), x.get(), x.get(), 0), "SUNLinSolSolve");
   return slope;
+}
+
+}  // namespace
+
+// Exact slopes matter at a restart: IDA's first steps take them as they are. With the slope of a bouncing
+// ball's height off by 1.5e-7, as a step of time h of 1.5e-8 in every row left it, its bounces came three
+// times as far from their times at a tolerance of 1e-12.
+std::vector<double> consistent_slope(Evaluator& e) {
+  if (std::optional<std::vector<double>> slope = slope_of_rows(e, 0)) return *std::move(slope);
+  // A combination of rows with mass that has none leaves x' open. A tiny step of time h brings in that
+  // combination's algebraic equation, to an error of the size of h.
+  double const stiffness =
+      std::max(largest_magnitude(e.matrix(TV_DS_METHOD_A, TV_DS_METHOD_A_P).entries),
+               largest_magnitude(e.matrix(TV_DS_METHOD_DXF, TV_DS_METHOD_DXF_P).entries));
+  double const mass = largest_magnitude(mass_matrix(e).entries);
+  double const timeScale = mass > 0 && stiffness > 0 ? mass / stiffness : 1;
+  double const h = std::sqrt(std::numeric_limits<double>::epsilon()) * timeScale;
+  if (std::optional<std::vector<double>> slope = slope_of_rows(e, h)) return *std::move(slope);
+  throw std::runtime_error("The equations do not determine the slope of every state.");
 }
 
 namespace {

@@ -8,7 +8,9 @@
 // equations.
 namespace example {
 
-/// The x' that satisfies the equations, and keeps the algebraic ones satisfied; good to about 7 digits.
+/// The x' that satisfies the equations, and keeps the algebraic ones satisfied: the slope of an algebraic
+/// state is that of its equation's derivative by time. Where some combination of equations with mass has
+/// none, it is good to about 7 digits.
 std::vector<double> consistent_slope(Evaluator& evaluator);
 
 /// Solves the equations together with the initial equations, and settles the modes and caches on the result.
