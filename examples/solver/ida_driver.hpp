@@ -54,7 +54,8 @@ IdaStatistics integrate(Evaluator& evaluator, double endTime, IdaSettings const&
 /// checks the initial asserts at the start and the dynamic ones after each step. The inputs u stay as they
 /// are.
 ///
-/// The evaluator must have been started; it must outlive the simulation, and is left at the time reached.
+/// The evaluator must have been started, or a `std::logic_error` says so; it must outlive the simulation, and
+/// is left at the time reached.
 /// What a method throws passes through. A `std::runtime_error` says what went wrong: where the start has no
 /// solution, the equation or the state at fault; where an assert fails, the assert and the time; where the
 /// events accumulate, the time; where a zero crossing keeps its sign past its root, the crossing and the
