@@ -258,26 +258,39 @@ struct StartPattern {
 };
 
 /// The first row that a largest matching of rows to columns, each through an entry that `entry(row, column)`
-/// says may be other than 0, leaves without a column (found by augmenting paths). Such a row asks, with
-/// others, more than their columns can give, at any point; none is left where the entries allow a solution.
+/// says may be other than 0, leaves without a column. Such a row asks, with others, more than their columns
+/// can give, at any point; none is left where the entries allow a solution. Each row in turn looks for a free
+/// column breadth first, through the columns that other rows hold, and the rows along the path that it finds
+/// move on by one column.
 template <class Entry>
 std::optional<std::size_t> row_left_over(std::size_t rows, std::size_t columns, Entry entry) {
-  std::vector<std::size_t> rowOf(columns, rows);  // `rows` for a column that no row has yet.
-  std::vector<bool> seen(columns);
-  auto const augment = [&](auto const& self, std::size_t row) -> bool {
-    for (std::size_t column = 0; column < columns; ++column) {
-      if (seen[column] || !entry(row, column)) continue;
-      seen[column] = true;
-      if (rowOf[column] == rows || self(self, rowOf[column])) {
-        rowOf[column] = row;
-        return true;
+  std::size_t const none = std::max(rows, columns);
+  std::vector<std::size_t> rowOf(columns, none);  ///< The row that holds each column.
+  for (std::size_t row = 0; row < rows; ++row) {
+    std::vector<std::size_t> reachedBy(columns, none);  // The row from which the search reached a column.
+    std::vector<std::size_t> enteredAt(rows, none);     // The column through which it reached a row.
+    std::vector<std::size_t> queue{row};
+    std::size_t free = none;
+    for (std::size_t next = 0; next < queue.size() && free == none; ++next) {
+      std::size_t const from = queue[next];
+      for (std::size_t column = 0; column < columns && free == none; ++column) {
+        if (reachedBy[column] != none || !entry(from, column)) continue;
+        reachedBy[column] = from;
+        if (rowOf[column] == none) {
+          free = column;
+        } else {
+          enteredAt[rowOf[column]] = column;
+          queue.push_back(rowOf[column]);
+        }
       }
     }
-    return false;
-  };
-  for (std::size_t row = 0; row < rows; ++row) {
-    seen.assign(columns, false);
-    if (!augment(augment, row)) return row;
+    if (free == none) return row;
+    for (std::size_t column = free; column != none;) {
+      std::size_t const taker = reachedBy[column];
+      std::size_t const left = enteredAt[taker];
+      rowOf[column] = taker;
+      column = left;
+    }
   }
   return {};
 }
